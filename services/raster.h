@@ -1,0 +1,61 @@
+#pragma once
+
+// The pure raster layer: shapes on a framebuffer passed in, in integer pixel
+// coordinates. No rounding, no cursors, no event checks: the display operations
+// add those.
+
+#include "services/framebuffer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vantoli::raster {
+
+// Coordinates are limited to this magnitude before they reach the raster layer,
+// so every product below fits in 64 bits.
+inline constexpr std::int64_t kCoordinateLimit = std::int64_t{1} << 28;
+
+void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour);
+
+// Both ends drawn, traced from the end with the smaller x. With extents a >= b,
+// pixel j = 0..a steps j along the longer axis and floor(j*b/a + 3/4) along the
+// other. Only the part of the line on screen costs time.
+void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour);
+
+// Midpoint circle of radius r around (cx, cy): (u, v) from (0, r), d = 1 - r,
+// each (u, v) reached lighting its eight reflections.
+void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour);
+
+// Paints the 4-connected region of non-border pixels holding the seed. Beyond
+// the seed's row, a run already wholly of the fill colour does not pass the fill
+// on. Works through an explicit list of pending row spans allocated once.
+class Filler {
+public:
+    // The most spans a full screen can ever have pending: every run is painted at
+    // most once and pushes at most its two neighbour rows.
+    static constexpr std::size_t kScreenCapacity = 2 * (kScreenWidth / 2) * kScreenHeight + 2;
+
+    explicit Filler(std::size_t capacity = kScreenCapacity);
+
+    // False if the work list ran out; the screen is then partly filled.
+    bool fill(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour fill, Colour border);
+
+private:
+    struct Span {
+        std::int16_t y;
+        std::int16_t left;
+        std::int16_t right;
+        std::int8_t direction;  // the row the span was found from lies at y - direction
+    };
+    std::vector<Span> m_work;
+    std::size_t m_capacity;
+};
+
+// Writes one 8x16 glyph into the text cell at (row, column), counted from 0:
+// glyph bits in `foreground`, the rest of the cell colour 0.
+void glyph_cell(Framebuffer& screen, int row, int column, const std::uint8_t (&glyph)[kCellHeight], Colour foreground);
+
+// Moves text rows [1, last_row) up by one (0-based rows) and clears row last_row - 1.
+void scroll_text_rows(Framebuffer& screen, int last_row);
+
+} // namespace vantoli::raster
