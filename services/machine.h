@@ -10,6 +10,10 @@ class Machine {
 public:
     virtual ~Machine() = default;
 
+    // The services have just started afresh on this machine; the program's first
+    // step comes next.
+    virtual void start() {}
+
     // The local time of day in hundredths of a second since midnight.
     virtual std::int32_t hundredths_since_midnight() = 0;
 

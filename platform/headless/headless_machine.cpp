@@ -1,0 +1,122 @@
+#include "platform/headless/headless_machine.h"
+
+#include "demo/program.h"
+#include "services/display.h"
+#include "services/keyboard_events.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace vantoli::headless {
+
+namespace {
+
+// Thrown through the program to stop a run; caught only by run().
+struct RunStop {
+    Outcome outcome;
+};
+
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+} // namespace
+
+const char* outcome_name(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Ended: return "ended";
+    case Outcome::Waiting: return "waiting";
+    case Outcome::Globes: return "globes";
+    }
+    return "?";
+}
+
+HeadlessMachine::HeadlessMachine(RunSettings settings) : m_settings(std::move(settings)) {}
+
+RunResult HeadlessMachine::run()
+{
+    m_next_key = 0;
+    m_checks = 0;
+    m_next_frame = m_settings.frame_every == 0 ? kNever : m_settings.frame_every * kLinesPerGlobe;
+    Outcome outcome = Outcome::Ended;
+    try {
+        demo::run_program(*this);
+    } catch (const RunStop& stop) {
+        outcome = stop.outcome;
+    }
+    return {outcome, line_count() / kLinesPerGlobe};
+}
+
+std::int32_t HeadlessMachine::hundredths_since_midnight()
+{
+    return m_settings.hundredths_since_midnight;
+}
+
+bool HeadlessMachine::next_is(ScriptItem::When when) const
+{
+    return m_next_key < m_settings.keys.size() && m_settings.keys[m_next_key].when == when;
+}
+
+// Presses every key whose moment has come, in script order.
+void HeadlessMachine::press_due_keys()
+{
+    while (m_next_key < m_settings.keys.size()) {
+        const ScriptItem& item = m_settings.keys[m_next_key];
+        const bool due = (item.when == ScriptItem::When::AfterLine && item.moment <= line_count()) ||
+                         (item.when == ScriptItem::When::BeforeCheck && item.moment <= m_checks);
+        if (!due)
+            return;
+        press_key(item.key);
+        ++m_next_key;
+    }
+}
+
+// The next line count worth stopping at, and a check-by-check count while a key
+// waits for a check number.
+void HeadlessMachine::arm_alarms()
+{
+    std::uint64_t alarm = m_next_frame;
+    if (m_settings.globe_limit != 0)
+        alarm = std::min(alarm, m_settings.globe_limit * kLinesPerGlobe);
+    if (next_is(ScriptItem::When::AfterLine)) {
+        const std::uint64_t moment = m_settings.keys[m_next_key].moment;
+        if (moment <= line_count())
+            raise_attention(kStepAttention);  // its moment has passed: press it at the next check
+        alarm = std::min(alarm, moment);
+    }
+    set_line_alarm(alarm);
+    if (next_is(ScriptItem::When::BeforeCheck))
+        raise_attention(kStepAttention);
+}
+
+void HeadlessMachine::start()
+{
+    arm_alarms();
+}
+
+void HeadlessMachine::attend(std::uint32_t bits)
+{
+    if ((bits & kStepAttention) != 0)
+        ++m_checks;
+    const std::uint64_t lines = line_count();
+    if (lines >= m_next_frame) {
+        if (m_settings.on_frame)
+            m_settings.on_frame(lines / kLinesPerGlobe);
+        m_next_frame += m_settings.frame_every * kLinesPerGlobe;
+    }
+    if (m_settings.globe_limit != 0 && lines >= m_settings.globe_limit * kLinesPerGlobe)
+        throw RunStop{Outcome::Globes};
+    press_due_keys();
+    arm_alarms();
+}
+
+void HeadlessMachine::wait_for_input()
+{
+    if (!next_is(ScriptItem::When::Typed))
+        throw RunStop{Outcome::Waiting};
+    press_key(m_settings.keys[m_next_key].key);
+    ++m_next_key;
+    arm_alarms();
+}
+
+} // namespace vantoli::headless

@@ -1,0 +1,109 @@
+#include "platform/headless/key_script.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace vantoli::headless {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    Key key;
+};
+
+constexpr std::array<NamedKey, 17> kNamedKeys = {{
+    {"F1", {0, 59}}, {"F2", {0, 60}}, {"F3", {0, 61}}, {"F4", {0, 62}}, {"F5", {0, 63}},
+    {"F6", {0, 64}}, {"F7", {0, 65}}, {"F8", {0, 66}}, {"F9", {0, 67}}, {"F10", {0, 68}},
+    {"Enter", {13, 28}}, {"Esc", {27, 1}}, {"Space", {' ', 57}},
+    {"Up", {0, 72}}, {"Down", {0, 80}}, {"Left", {0, 75}}, {"Right", {0, 77}},
+}};
+
+// The most globes a moment can name: far beyond any run, and 496 times it still fits.
+constexpr std::uint64_t kMaxGlobe = 1'000'000'000'000;
+
+bool parse_count(std::string_view text, std::uint64_t& value)
+{
+    if (text.empty() || text.front() == '+' || text.front() == '-')
+        return false;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return problem == std::errc{} && end == text.data() + text.size();
+}
+
+std::string quote(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.append(1, '\'').append(text).append(1, '\'');
+    return quoted;
+}
+
+} // namespace
+
+std::optional<Key> key_from_name(std::string_view name)
+{
+    for (const NamedKey& named : kNamedKeys)
+        if (named.name == name)
+            return named.key;
+    if (name.size() == 1 && name[0] >= 0x20 && name[0] < 0x7F && name[0] != ',' && name[0] != '@')
+        return Key{static_cast<std::uint8_t>(name[0]), 0};
+    return std::nullopt;
+}
+
+std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script, std::string& error)
+{
+    std::vector<ScriptItem> items;
+    if (script.empty())
+        return items;
+    std::uint64_t latest = 0;
+    std::size_t start = 0;
+    while (start <= script.size()) {
+        const std::size_t comma = script.find(',', start);
+        const std::string_view item = script.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        start = comma == std::string_view::npos ? script.size() + 1 : comma + 1;
+        const std::string quoted = quote(item);
+        if (item.empty()) {
+            error = "empty item in key script";
+            return std::nullopt;
+        }
+
+        const std::size_t at = item.find('@');
+        const auto key = key_from_name(item.substr(0, at));
+        if (!key) {
+            error = "unknown key " + quoted + " in key script (F1-F10, Enter, Esc, Space, Up, Down, Left, Right, or one printable character)";
+            return std::nullopt;
+        }
+        ScriptItem parsed{*key, ScriptItem::When::Typed, 0};
+        if (at != std::string_view::npos) {
+            const std::string_view moment = item.substr(at + 1);
+            const std::size_t dot = moment.find('.');
+            std::uint64_t globe = 0;
+            std::uint64_t line = kLinesPerGlobe;
+            if (moment.empty() || moment[0] != 'g' || !parse_count(moment.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1), globe) ||
+                (dot != std::string_view::npos && !parse_count(moment.substr(dot + 1), line))) {
+                error = "bad moment in " + quoted + " (KEY@gN or KEY@gN.M)";
+                return std::nullopt;
+            }
+            if (globe < 1 || globe > kMaxGlobe) {
+                error = "globe number out of range in " + quoted + " (globes count from 1)";
+                return std::nullopt;
+            }
+            if (line < 1 || line > kLinesPerGlobe) {
+                error = "line number out of range in " + quoted + " (1 to 496)";
+                return std::nullopt;
+            }
+            parsed.when = ScriptItem::When::AfterLine;
+            parsed.moment = (globe - 1) * kLinesPerGlobe + line;
+            if (parsed.moment < latest) {
+                error = "key script item " + quoted + " comes before the timed item ahead of it";
+                return std::nullopt;
+            }
+            latest = parsed.moment;
+        }
+        items.push_back(parsed);
+    }
+    return items;
+}
+
+} // namespace vantoli::headless

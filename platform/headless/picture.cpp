@@ -1,0 +1,129 @@
+#include "platform/headless/picture.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantoli::headless {
+
+namespace {
+
+using Writer = bool (*)(std::FILE* file, const Framebuffer& screen, std::string& error);
+
+bool png_to(std::FILE* file, const Framebuffer& screen, std::string& error)
+{
+    unsigned char colour_map[16 * 3];
+    for (std::size_t i = 0; i < kPalette.size(); ++i) {
+        colour_map[3 * i] = static_cast<unsigned char>(kPalette[i] >> 16);
+        colour_map[3 * i + 1] = static_cast<unsigned char>(kPalette[i] >> 8);
+        colour_map[3 * i + 2] = static_cast<unsigned char>(kPalette[i]);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kScreenWidth;
+    image.height = kScreenHeight;
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = 16;
+    if (!png_image_write_to_stdio(&image, file, 0, screen.pixels.data(), kScreenWidth, colour_map)) {
+        error = image.message;
+        return false;
+    }
+    return true;
+}
+
+bool raw_to(std::FILE* file, const Framebuffer& screen, std::string& error)
+{
+    if (std::fwrite(screen.pixels.data(), 1, screen.pixels.size(), file) != screen.pixels.size()) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The mode an ordinary new file gets (mkstemp's is private to its owner).
+mode_t new_file_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool finish(std::FILE* file, bool written, std::string& error)
+{
+    if (written && std::fflush(file) != 0) {
+        error = std::strerror(errno);
+        written = false;
+    }
+    if (std::fclose(file) != 0 && written) {
+        error = std::strerror(errno);
+        written = false;
+    }
+    return written;
+}
+
+bool write_frame(const std::filesystem::path& path, const Framebuffer& screen, Writer writer, std::string& error)
+{
+    const std::string target = path.string();
+    const auto fail = [&](const std::string& why) {
+        error = "cannot write " + target + ": " + why;
+        return false;
+    };
+
+    // A device or a pipe is written in place: it cannot be replaced by a rename.
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (S_ISDIR(status.st_mode))
+            return fail("it is a directory");
+        std::FILE* file = std::fopen(target.c_str(), "wb");
+        if (file == nullptr)
+            return fail(std::strerror(errno));
+        std::string why;
+        if (!finish(file, writer(file, screen, why), why))
+            return fail(why);
+        return true;
+    }
+
+    std::string temporary = target + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0)
+        return fail(std::strerror(errno));
+    ::fchmod(descriptor, new_file_mode());
+    std::FILE* file = ::fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        const int saved = errno;
+        ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return fail(std::strerror(saved));
+    }
+    std::string why;
+    if (!finish(file, writer(file, screen, why), why)) {
+        ::unlink(temporary.c_str());
+        return fail(why);
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        return fail(std::strerror(saved));
+    }
+    return true;
+}
+
+} // namespace
+
+bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error)
+{
+    return write_frame(path, screen, png_to, error);
+}
+
+bool write_raw(const std::filesystem::path& path, const Framebuffer& screen, std::string& error)
+{
+    return write_frame(path, screen, raw_to, error);
+}
+
+} // namespace vantoli::headless

@@ -1,0 +1,18 @@
+#pragma once
+
+// Frames as files: an indexed PNG with the 16-colour palette, or raw colour
+// indices. A frame is written to a temporary file beside the target and renamed
+// over it, so a failed write never leaves a partial file where the frame should be.
+
+#include "services/framebuffer.h"
+
+#include <filesystem>
+#include <string>
+
+namespace vantoli::headless {
+
+// Each returns false and says why on failure.
+bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error);
+bool write_raw(const std::filesystem::path& path, const Framebuffer& screen, std::string& error);
+
+} // namespace vantoli::headless

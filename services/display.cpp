@@ -1,0 +1,225 @@
+#include "services/display.h"
+
+#include "services/font.h"
+#include "services/keyboard_events.h"
+#include "services/raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantoli {
+
+namespace {
+
+// The text window that print_line scrolls: rows 1 to 29.
+constexpr int kScrollRows = 29;
+
+struct DisplayState {
+    Framebuffer screen;
+    Colour foreground = 15;
+    TextCursor text{1, 1};
+    Point graphics{320, 240};
+    std::uint64_t lines = 0;
+    std::uint64_t line_alarm = 0;
+    std::uint64_t version = 0;
+    raster::Filler filler;
+};
+
+// Allocated once and never destroyed: another thread may still be drawing when
+// the process exits.
+DisplayState& state = *new DisplayState;
+
+void home_cursors()
+{
+    state.text = {1, 1};
+    state.graphics = {320, 240};
+}
+
+void next_text_row()
+{
+    state.text.column = 1;
+    if (state.text.row < kScrollRows) {
+        ++state.text.row;
+        return;
+    }
+    raster::scroll_text_rows(state.screen, kScrollRows);
+    state.text.row = kScrollRows;
+}
+
+std::int64_t clamp_to(double value, std::int64_t low, std::int64_t high)
+{
+    return std::clamp(to_pixel(value), low, high);
+}
+
+void fill_or_stop(double x, double y, double fill, double border)
+{
+    state.graphics = {to_pixel(x), to_pixel(y)};
+    ++state.version;
+    if (!state.filler.fill(state.screen, state.graphics.x, state.graphics.y, to_colour(fill), to_colour(border)))
+        throw ProgramStop{"Out of memory"};
+}
+
+} // namespace
+
+std::int64_t to_pixel(double value)
+{
+    constexpr auto limit = static_cast<double>(raster::kCoordinateLimit);
+    if (!(value >= -limit))
+        return -raster::kCoordinateLimit;
+    if (value > limit)
+        return raster::kCoordinateLimit;
+    return static_cast<std::int64_t>(std::nearbyint(value));
+}
+
+Colour to_colour(double value)
+{
+    return static_cast<Colour>(to_pixel(value) & 15);
+}
+
+void clear_screen()
+{
+    check_events();
+    state.screen.pixels.fill(0);
+    home_cursors();
+    ++state.version;
+}
+
+void set_screen_mode()
+{
+    check_events();
+    state.screen.pixels.fill(0);
+    home_cursors();
+    state.foreground = 15;
+    ++state.version;
+}
+
+void set_text_size(double, double)
+{
+    check_events();
+}
+
+void set_foreground(double colour)
+{
+    check_events();
+    state.foreground = to_colour(colour);
+}
+
+void locate(double row, double column)
+{
+    check_events();
+    state.text = {static_cast<int>(clamp_to(row, 1, kTextRows)), static_cast<int>(clamp_to(column, 1, kTextColumns))};
+}
+
+void print_line(std::string_view text)
+{
+    check_events();
+    for (const char character : text) {
+        if (state.text.column > kTextColumns)
+            next_text_row();
+        raster::glyph_cell(state.screen, state.text.row - 1, state.text.column - 1,
+                           kFontGlyphs[static_cast<unsigned char>(character)], state.foreground);
+        ++state.text.column;
+    }
+    next_text_row();
+    ++state.version;
+}
+
+void set_pixel(double x, double y)
+{
+    set_pixel(x, y, state.foreground);
+}
+
+void set_pixel(double x, double y, double colour)
+{
+    check_events();
+    state.graphics = {to_pixel(x), to_pixel(y)};
+    raster::plot(state.screen, state.graphics.x, state.graphics.y, to_colour(colour));
+    ++state.version;
+}
+
+void line_to(double x, double y)
+{
+    check_events();
+    const Point from = state.graphics;
+    state.graphics = {to_pixel(x), to_pixel(y)};
+    raster::line(state.screen, from.x, from.y, state.graphics.x, state.graphics.y, state.foreground);
+    ++state.version;
+    if (++state.lines == state.line_alarm)
+        detail::attention.fetch_or(kLineAlarmAttention, std::memory_order_relaxed);
+}
+
+void draw_circle(double x, double y, double radius, double colour)
+{
+    check_events();
+    state.graphics = {to_pixel(x), to_pixel(y)};
+    raster::circle(state.screen, state.graphics.x, state.graphics.y, to_pixel(radius), to_colour(colour));
+    ++state.version;
+}
+
+void border_fill(double x, double y, double fill)
+{
+    check_events();
+    fill_or_stop(x, y, fill, fill);
+}
+
+void border_fill(double x, double y, double fill, double border)
+{
+    check_events();
+    fill_or_stop(x, y, fill, border);
+}
+
+const Framebuffer& screen()
+{
+    return state.screen;
+}
+
+TextCursor text_cursor()
+{
+    return state.text;
+}
+
+Point graphics_cursor()
+{
+    return state.graphics;
+}
+
+Colour foreground()
+{
+    return state.foreground;
+}
+
+std::uint64_t line_count()
+{
+    return state.lines;
+}
+
+void set_line_alarm(std::uint64_t count)
+{
+    state.line_alarm = count;
+}
+
+std::uint64_t screen_version()
+{
+    return state.version;
+}
+
+void set_fill_capacity(std::size_t spans)
+{
+    state.filler = raster::Filler(spans);
+}
+
+namespace detail {
+
+void reset_display()
+{
+    state.screen.pixels.fill(0);
+    state.foreground = 15;
+    home_cursors();
+    state.lines = 0;
+    state.line_alarm = 0;
+    ++state.version;
+}
+
+} // namespace detail
+
+} // namespace vantoli

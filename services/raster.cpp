@@ -1,0 +1,260 @@
+#include "services/raster.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace vantoli::raster {
+
+namespace {
+
+void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour)
+{
+    if (Framebuffer::on_screen(x, y))
+        screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
+}
+
+// The largest s with s * s <= n.
+std::int64_t integer_sqrt(std::int64_t n)
+{
+    auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+    while (s * s > n)
+        --s;
+    while ((s + 1) * (s + 1) <= n)
+        ++s;
+    return s;
+}
+
+void light_reflections(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t u, std::int64_t v, Colour colour)
+{
+    put(screen, cx + u, cy + v, colour);
+    put(screen, cx - u, cy + v, colour);
+    put(screen, cx + u, cy - v, colour);
+    put(screen, cx - u, cy - v, colour);
+    put(screen, cx + v, cy + u, colour);
+    put(screen, cx - v, cy + u, colour);
+    put(screen, cx + v, cy - u, colour);
+    put(screen, cx - v, cy - u, colour);
+}
+
+// Runs the midpoint recurrence from the reached point (u, v), lighting each point,
+// until the circle's loop ends or u reaches last_u.
+void trace_arc(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, std::int64_t u, std::int64_t v,
+               std::int64_t last_u, Colour colour)
+{
+    // d = f(u + 1, v - 1/2) - 1/4 with f(x, y) = x^2 + y^2 - r^2; 1 - r at (0, r).
+    std::int64_t d = (u + 1) * (u + 1) + v * v - v - r * r;
+    light_reflections(screen, cx, cy, u, v, colour);
+    while (u < v && u < last_u) {
+        if (d >= 0) {
+            d += 2 - 2 * v;
+            v -= 1;
+        }
+        d += 2 * u + 3;
+        u += 1;
+        light_reflections(screen, cx, cy, u, v, colour);
+    }
+}
+
+// Radii up to this are traced whole; larger ones only where they can touch the screen.
+constexpr std::int64_t kWholeCircleRadius = 4096;
+
+// A circle too large to trace whole: the recurrence keeps v(u) equal to
+// W(u) = max{w : (2w - 1)^2 <= 4(r^2 - u^2)} for as long as v >= u + 2 held at
+// every earlier step, so the trace can start at any such u and run only over the
+// u where a reflection can land on the screen.
+void huge_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
+{
+    const auto w_of = [r](std::int64_t u) { return (integer_sqrt(4 * (r * r - u * u)) + 1) / 2; };
+    // The last u with W(u) >= u + 2; W(u) - u only falls as u grows.
+    std::int64_t low = 0;
+    std::int64_t high = r;
+    while (low < high) {
+        const std::int64_t middle = (low + high + 1) / 2;
+        if (w_of(middle) >= middle + 2)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const std::int64_t safe_u = low;
+
+    // A reflection is on screen only if cx +- u lies in [0, 639] or cy +- u in [0, 479].
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {
+        {cx - (kScreenWidth - 1), cx}, {-cx, kScreenWidth - 1 - cx},
+        {cy - (kScreenHeight - 1), cy}, {-cy, kScreenHeight - 1 - cy},
+    };
+    for (auto [first, last] : ranges) {
+        first = std::max<std::int64_t>(first, 0);
+        last = std::min(last, r);
+        if (first > last)
+            continue;
+        const std::int64_t start = std::min(first, safe_u);
+        trace_arc(screen, cx, cy, r, start, w_of(start), last, colour);
+    }
+}
+
+} // namespace
+
+void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour)
+{
+    put(screen, x, y, colour);
+}
+
+void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour)
+{
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const std::int64_t dx = x1 - x0;
+    const std::int64_t dy = y1 - y0;
+    const std::int64_t abs_dy = dy < 0 ? -dy : dy;
+    const std::int64_t step_y = dy < 0 ? -1 : 1;
+    const bool x_major = dx >= abs_dy;
+    const std::int64_t a = x_major ? dx : abs_dy;
+    const std::int64_t b = x_major ? abs_dy : dx;
+    if (a == 0) {
+        put(screen, x0, y0, colour);
+        return;
+    }
+
+    // The j for which the major coordinate is on screen.
+    std::int64_t first = 0;
+    std::int64_t last = a;
+    if (x_major) {
+        first = std::max(first, -x0);
+        last = std::min(last, kScreenWidth - 1 - x0);
+    } else if (step_y > 0) {
+        first = std::max(first, -y0);
+        last = std::min(last, kScreenHeight - 1 - y0);
+    } else {
+        first = std::max(first, y0 - (kScreenHeight - 1));
+        last = std::min(last, y0);
+    }
+    if (first > last)
+        return;
+
+    // minor(j) = floor((4jb + 3a) / 4a), kept as a quotient and a remainder.
+    const std::int64_t denominator = 4 * a;
+    std::int64_t numerator = 4 * first * b + 3 * a;
+    std::int64_t minor = numerator / denominator;
+    numerator -= minor * denominator;
+    for (std::int64_t j = first; j <= last; ++j) {
+        if (x_major)
+            put(screen, x0 + j, y0 + step_y * minor, colour);
+        else
+            put(screen, x0 + minor, y0 + step_y * j, colour);
+        numerator += 4 * b;
+        if (numerator >= denominator) {
+            numerator -= denominator;
+            ++minor;
+        }
+    }
+}
+
+void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
+{
+    if (r > kWholeCircleRadius)
+        huge_circle(screen, cx, cy, r, colour);
+    else
+        trace_arc(screen, cx, cy, r, 0, r, r < 0 ? 0 : r, colour);
+}
+
+Filler::Filler(std::size_t capacity) : m_capacity(capacity)
+{
+    m_work.reserve(capacity);
+}
+
+bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
+{
+    if (!Framebuffer::on_screen(seed_x, seed_y))
+        return true;
+    const int x = static_cast<int>(seed_x);
+    const int y = static_cast<int>(seed_y);
+    auto seed_row = screen.row(y);
+    if (seed_row[x] == border)
+        return true;
+
+    m_work.clear();
+    bool exhausted = false;
+    const auto push = [&](int row, int left, int right, int direction) {
+        if (row < 0 || row >= kScreenHeight)
+            return;
+        if (m_work.size() == m_capacity) {
+            exhausted = true;
+            return;
+        }
+        m_work.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
+                          static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
+    };
+
+    // The seed's own run is painted whatever it holds.
+    int left = x;
+    while (left > 0 && seed_row[left - 1] != border)
+        --left;
+    int right = x;
+    while (right < kScreenWidth - 1 && seed_row[right + 1] != border)
+        ++right;
+    std::fill(seed_row.begin() + left, seed_row.begin() + right + 1, fill);
+    push(y - 1, left, right, -1);
+    push(y + 1, left, right, +1);
+
+    // Scanline flood fill: each span names a row and the columns of the run it was
+    // found from; every run of that row touching those columns is painted and passes
+    // the fill on, unless it already was wholly of the fill colour.
+    while (!m_work.empty() && !exhausted) {
+        const Span span = m_work.back();
+        m_work.pop_back();
+        auto row = screen.row(span.y);
+        int column = span.left;
+        while (column <= span.right) {
+            if (row[column] == border) {
+                ++column;
+                continue;
+            }
+            int run_left = column;
+            while (run_left > 0 && row[run_left - 1] != border)
+                --run_left;
+            int run_right = column;
+            while (run_right < kScreenWidth - 1 && row[run_right + 1] != border)
+                ++run_right;
+            const auto run_begin = row.begin() + run_left;
+            const auto run_end = row.begin() + run_right + 1;
+            if (std::find_if(run_begin, run_end, [fill](Colour c) { return c != fill; }) != run_end) {
+                std::fill(run_begin, run_end, fill);
+                push(span.y + span.direction, run_left, run_right, span.direction);
+                // Back towards the row it came from, only beyond that row's run:
+                // within it, that row is already painted.
+                if (run_left < span.left)
+                    push(span.y - span.direction, run_left, span.left - 1, -span.direction);
+                if (run_right > span.right)
+                    push(span.y - span.direction, span.right + 1, run_right, -span.direction);
+            }
+            column = run_right + 2;
+        }
+    }
+    return !exhausted;
+}
+
+void glyph_cell(Framebuffer& screen, int row, int column, const std::uint8_t (&glyph)[kCellHeight], Colour foreground)
+{
+    assert(row >= 0 && row < kTextRows && column >= 0 && column < kTextColumns);
+    for (int line = 0; line < kCellHeight; ++line) {
+        auto cell = screen.row(row * kCellHeight + line).subspan(static_cast<std::size_t>(column * kCellWidth), kCellWidth);
+        const std::uint8_t bits = glyph[line];
+        for (int i = 0; i < kCellWidth; ++i)
+            cell[static_cast<std::size_t>(i)] = (bits & (0x80 >> i)) ? foreground : Colour{0};
+    }
+}
+
+void scroll_text_rows(Framebuffer& screen, int last_row)
+{
+    assert(last_row >= 1 && last_row <= kTextRows);
+    const std::size_t row_bytes = static_cast<std::size_t>(kScreenWidth * kCellHeight);
+    std::memmove(screen.pixels.data(), screen.pixels.data() + row_bytes, row_bytes * static_cast<std::size_t>(last_row - 1));
+    std::memset(screen.pixels.data() + row_bytes * static_cast<std::size_t>(last_row - 1), 0, row_bytes);
+}
+
+} // namespace vantoli::raster
