@@ -1,0 +1,40 @@
+# Convenience targets; each installs the Debian packages it needs first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: run build test bench fuzz web serve-web deb pictures clean
+
+# Build the demo and start it in a window.
+run: build
+	./$(BUILD)/app/vantoli
+
+build:
+	scripts/deps.sh build window
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Build everything and run every test suite.
+test:
+	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/test.sh
+
+bench:
+	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/bench.sh
+
+fuzz:
+	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/fuzz.sh
+
+web:
+	scripts/web.sh build
+
+serve-web:
+	scripts/web.sh serve
+
+deb:
+	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/deb.sh
+
+# Regenerate the README's pictures with the project's own renderer.
+pictures:
+	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/pictures.sh
+
+clean:
+	rm -rf $(BUILD)
