@@ -95,6 +95,61 @@ void huge_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int
     }
 }
 
+// A line whose two ends are on screen, so every pixel between is: no bounds
+// tests, a pointer stepped along the major axis and, when the minor coordinate
+// advances, across the minor one. Same pixels as the clipped trace.
+void trace_on_screen(Framebuffer& screen, std::int64_t x0, std::int64_t y0, bool x_major, std::int64_t a,
+                     std::int64_t b, std::int64_t step_y, Colour colour)
+{
+    Colour* pixel = screen.pixels.data() + y0 * kScreenWidth + x0;
+    const std::ptrdiff_t row_step = step_y * kScreenWidth;
+    if (b == 0 && x_major) {
+        std::memset(pixel, colour, static_cast<std::size_t>(a + 1));
+        return;
+    }
+    const std::ptrdiff_t major_step = x_major ? 1 : row_step;
+    const std::ptrdiff_t minor_step = x_major ? row_step : 1;
+    // minor(j) = floor((4jb + 3a) / 4a): the remainder starts at 3a.
+    const std::int64_t denominator = 4 * a;
+    const std::int64_t increment = 4 * b;
+    std::int64_t numerator = 3 * a;
+    for (std::int64_t j = 0; j < a; ++j) {
+        *pixel = colour;
+        numerator += increment;
+        const bool advance = numerator >= denominator;
+        numerator -= advance ? denominator : 0;
+        pixel += major_step + (advance ? minor_step : 0);
+    }
+    *pixel = colour;
+}
+
+// The last column of the run of non-border pixels that holds `column`, found
+// with memchr rather than pixel by pixel.
+int run_end_from(std::span<const Colour, kScreenWidth> row, int column, Colour border)
+{
+    const Colour* const next = row.data() + column + 1;
+    const auto* found = static_cast<const Colour*>(std::memchr(next, border, static_cast<std::size_t>(kScreenWidth - 1 - column)));
+    return found == nullptr ? kScreenWidth - 1 : static_cast<int>(found - row.data()) - 1;
+}
+
+// Whether every one of the `size` pixels from `begin` is of `colour`; eight at a time.
+bool holds_only(const Colour* begin, std::size_t size, Colour colour)
+{
+    const std::uint64_t pattern = 0x0101010101010101ULL * colour;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, begin + i, sizeof word);
+        if (word != pattern)
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (begin[i] != colour)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour)
@@ -117,6 +172,10 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
     const std::int64_t b = x_major ? abs_dy : dx;
     if (a == 0) {
         put(screen, x0, y0, colour);
+        return;
+    }
+    if (Framebuffer::on_screen(x0, y0) && Framebuffer::on_screen(x1, y1)) {
+        trace_on_screen(screen, x0, y0, x_major, a, b, step_y, colour);
         return;
     }
 
@@ -186,18 +245,22 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
             exhausted = true;
             return;
         }
-        m_work.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
-                          static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
+        // Written as one 8-byte store, so the pop that usually follows at once can
+        // take it straight from the store buffer.
+        const Span span{static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
+                        static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)};
+        std::uint64_t packed = 0;
+        std::memcpy(&packed, &span, sizeof span);
+        m_work.emplace_back();
+        std::memcpy(&m_work.back(), &packed, sizeof packed);
     };
 
     // The seed's own run is painted whatever it holds.
     int left = x;
     while (left > 0 && seed_row[left - 1] != border)
         --left;
-    int right = x;
-    while (right < kScreenWidth - 1 && seed_row[right + 1] != border)
-        ++right;
-    std::fill(seed_row.begin() + left, seed_row.begin() + right + 1, fill);
+    const int right = run_end_from(seed_row, x, border);
+    std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
     push(y - 1, left, right, -1);
     push(y + 1, left, right, +1);
 
@@ -205,7 +268,8 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
     // found from; every run of that row touching those columns is painted and passes
     // the fill on, unless it already was wholly of the fill colour.
     while (!m_work.empty() && !exhausted) {
-        const Span span = m_work.back();
+        Span span;
+        std::memcpy(&span, &m_work.back(), sizeof span);
         m_work.pop_back();
         auto row = screen.row(span.y);
         int column = span.left;
@@ -217,13 +281,11 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
             int run_left = column;
             while (run_left > 0 && row[run_left - 1] != border)
                 --run_left;
-            int run_right = column;
-            while (run_right < kScreenWidth - 1 && row[run_right + 1] != border)
-                ++run_right;
-            const auto run_begin = row.begin() + run_left;
-            const auto run_end = row.begin() + run_right + 1;
-            if (std::find_if(run_begin, run_end, [fill](Colour c) { return c != fill; }) != run_end) {
-                std::fill(run_begin, run_end, fill);
+            const int run_right = run_end_from(row, column, border);
+            Colour* const run_begin = row.data() + run_left;
+            const auto run_size = static_cast<std::size_t>(run_right - run_left + 1);
+            if (!holds_only(run_begin, run_size, fill)) {
+                std::memset(run_begin, fill, run_size);
                 push(span.y + span.direction, run_left, run_right, span.direction);
                 // Back towards the row it came from, only beyond that row's run:
                 // within it, that row is already painted.
