@@ -2,19 +2,42 @@
 
 #include "demo/program_state.h"
 
+#include <bit>
+#include <cmath>
+
 namespace vantoli::demo::detail {
+
+namespace {
+
+// What an unused slot holds: -1 radian with its own sine and cosine, so that
+// every slot is right for its key and a look-up never needs an "empty" test.
+constexpr double kUnused = -1.0;
+
+// The program's radians for `degrees`: degrees times the factor, stored in single precision.
+double stored_radians(int degrees)
+{
+    return static_cast<float>(static_cast<double>(degrees) * DEGREE_FACTOR);
+}
+
+} // namespace
 
 SineTable::SineTable()
 {
-    for (int step = 0; step < kSteps; ++step) {
-        // As the program computes it: degrees times the factor, stored in single precision.
-        const float stored = static_cast<float>(static_cast<double>(step * kStepDegrees) * DEGREE_FACTOR);
-        const auto n = static_cast<std::size_t>(step);
-        m_radians[n] = stored;
-        m_sines[n] = std::sin(m_radians[n]);
-        m_cosines[n] = std::cos(m_radians[n]);
+    // Odd multipliers from a fixed sequence until one separates every argument.
+    for (std::uint64_t candidate = 0x9E3779B97F4A7C15ULL;; candidate += 0x2545F4914F6CDD1EULL) {
+        m_multiplier = candidate | 1;
+        m_slots.fill({std::bit_cast<std::uint64_t>(kUnused), std::sin(kUnused), std::cos(kUnused)});
+        bool separated = true;
+        for (int step = 0; step < kArguments && separated; ++step) {
+            const double radians = stored_radians(step * kStepDegrees);
+            const auto bits = std::bit_cast<std::uint64_t>(radians);
+            Slot& slot = m_slots[static_cast<std::size_t>((bits * m_multiplier) >> (64 - kSlotBits))];
+            separated = slot.key == std::bit_cast<std::uint64_t>(kUnused);
+            slot = {bits, std::sin(radians), std::cos(radians)};
+        }
+        if (separated)
+            return;
     }
-    m_steps_per_radian = 1.0 / (kStepDegrees * static_cast<double>(DEGREE_FACTOR));
 }
 
 const SineTable sine_table;

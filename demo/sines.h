@@ -16,28 +16,34 @@ namespace vantoli::demo {
 
 namespace detail {
 
-struct SineTable {
+// The table is hashed by the argument's bit pattern (multiply, keep the top
+// bits), with a multiplier chosen at start-up under which no two tabled
+// arguments share a slot: a look-up is one multiply, one compare and one load.
+class SineTable {
+public:
     static constexpr int kStepDegrees = 6;
-    static constexpr int kSteps = 360 / kStepDegrees + 1;
+    static constexpr int kArguments = 360 / kStepDegrees + 1;
+    static constexpr int kSlotBits = 10;
+
+    struct Slot {
+        std::uint64_t key = 0;  // the bits of the argument this slot holds
+        double sine = 0;
+        double cosine = 0;
+    };
 
     SineTable();
 
-    // The table index of `radians`, or -1 when it is not exactly a tabled argument.
-    int index_of(double radians) const
+    // The slot holding `radians`, or nullptr when it is not exactly a tabled argument.
+    const Slot* find(double radians) const
     {
-        if (!(radians >= 0 && radians <= m_radians.back()))
-            return -1;
-        const auto step = static_cast<std::size_t>(radians * m_steps_per_radian + 0.5);
-        // Bit for bit, so that -0 is not taken for 0.
-        return std::bit_cast<std::uint64_t>(m_radians[step]) == std::bit_cast<std::uint64_t>(radians)
-                   ? static_cast<int>(step)
-                   : -1;
+        const auto bits = std::bit_cast<std::uint64_t>(radians);
+        const Slot& slot = m_slots[static_cast<std::size_t>((bits * m_multiplier) >> (64 - kSlotBits))];
+        return slot.key == bits ? &slot : nullptr;
     }
 
-    std::array<double, kSteps> m_radians{};  // the single-precision value the program stores, widened
-    std::array<double, kSteps> m_sines{};
-    std::array<double, kSteps> m_cosines{};
-    double m_steps_per_radian = 0;
+private:
+    std::array<Slot, std::size_t{1} << kSlotBits> m_slots{};
+    std::uint64_t m_multiplier = 0;
 };
 
 extern const SineTable sine_table;
@@ -46,14 +52,14 @@ extern const SineTable sine_table;
 
 inline double sine(double radians)
 {
-    const int step = detail::sine_table.index_of(radians);
-    return step >= 0 ? detail::sine_table.m_sines[static_cast<std::size_t>(step)] : std::sin(radians);
+    const detail::SineTable::Slot* slot = detail::sine_table.find(radians);
+    return slot != nullptr ? slot->sine : std::sin(radians);
 }
 
 inline double cosine(double radians)
 {
-    const int step = detail::sine_table.index_of(radians);
-    return step >= 0 ? detail::sine_table.m_cosines[static_cast<std::size_t>(step)] : std::cos(radians);
+    const detail::SineTable::Slot* slot = detail::sine_table.find(radians);
+    return slot != nullptr ? slot->cosine : std::cos(radians);
 }
 
 } // namespace vantoli::demo

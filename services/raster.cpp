@@ -96,31 +96,35 @@ void huge_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int
 }
 
 // A line whose two ends are on screen, so every pixel between is: no bounds
-// tests, a pointer stepped along the major axis and, when the minor coordinate
-// advances, across the minor one. Same pixels as the clipped trace.
+// tests, and no branch per pixel. minor(j) = floor((4jb + 3a) / 4a) comes from
+// a 24.40 fixed-point product with the rounded-up reciprocal of 4a, which gives
+// exactly the quotient for every a up to the screen's width (checked for every
+// a, b and j there), and the product only ever adds 4b times that reciprocal,
+// so each pixel costs a shift and a multiply beside its store.
 void trace_on_screen(Framebuffer& screen, std::int64_t x0, std::int64_t y0, bool x_major, std::int64_t a,
                      std::int64_t b, std::int64_t step_y, Colour colour)
 {
-    Colour* pixel = screen.pixels.data() + y0 * kScreenWidth + x0;
+    assert(a > 0 && a < kScreenWidth && b >= 0 && b <= a);
+    Colour* const start = screen.pixels.data() + y0 * kScreenWidth + x0;
     const std::ptrdiff_t row_step = step_y * kScreenWidth;
     if (b == 0 && x_major) {
-        std::memset(pixel, colour, static_cast<std::size_t>(a + 1));
+        std::memset(start, colour, static_cast<std::size_t>(a + 1));
         return;
     }
     const std::ptrdiff_t major_step = x_major ? 1 : row_step;
     const std::ptrdiff_t minor_step = x_major ? row_step : 1;
-    // minor(j) = floor((4jb + 3a) / 4a): the remainder starts at 3a.
-    const std::int64_t denominator = 4 * a;
-    const std::int64_t increment = 4 * b;
-    std::int64_t numerator = 3 * a;
-    for (std::int64_t j = 0; j < a; ++j) {
-        *pixel = colour;
-        numerator += increment;
-        const bool advance = numerator >= denominator;
-        numerator -= advance ? denominator : 0;
-        pixel += major_step + (advance ? minor_step : 0);
+    constexpr int kFractionBits = 40;
+    const auto denominator = static_cast<std::uint64_t>(4 * a);
+    const std::uint64_t reciprocal = ((std::uint64_t{1} << kFractionBits) + denominator - 1) / denominator;
+    const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
+    std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
+    std::ptrdiff_t major_offset = 0;
+    for (std::int64_t j = 0; j <= a; ++j) {
+        const auto minor = static_cast<std::ptrdiff_t>(position >> kFractionBits);
+        start[major_offset + minor * minor_step] = colour;
+        position += increment;
+        major_offset += major_step;
     }
-    *pixel = colour;
 }
 
 // The last column of the run of non-border pixels that holds `column`, found

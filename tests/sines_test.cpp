@@ -52,7 +52,7 @@ TEST(Sines, OtherArgumentsGetStdSinAndCos)
         std::nextafter(at_12, 1.0f),                                 // the next single above it
         static_cast<double>(12.0f * 0.017453292f),                   // the true degree factor
         12.0 * static_cast<double>(DEGREE_FACTOR),                   // the product not stored in single
-        0.5, 3.0, -0.2094384, 6.2831525, 6.3, 100.0, -0.0, 1e-300,
+        -1.0, 0.5, 3.0, -0.2094384, 6.2831525, 6.3, 100.0, -0.0, 1e-300,
         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
     };
     for (const double radians : cases) {
