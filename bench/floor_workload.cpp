@@ -15,6 +15,7 @@ namespace {
 class Floor final : public Contender {
 public:
     const char* name() const override { return "floor"; }
+    const char* key() const override { return "floor"; }
 
     void start() override
     {

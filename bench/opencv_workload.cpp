@@ -68,6 +68,7 @@ private:
 class OpenCvFilled final : public OpenCvGlobes {
 public:
     const char* name() const override { return "OpenCV filled circles + polylines"; }
+    const char* key() const override { return "opencv-filled"; }
 
 private:
     void wipe(cv::Point center, int radius) override
@@ -82,6 +83,7 @@ private:
 class OpenCvFloodFill final : public OpenCvGlobes {
 public:
     const char* name() const override { return "OpenCV circle + flood fill"; }
+    const char* key() const override { return "opencv-flood"; }
 
 private:
     void prepare() override { m_mask = cv::Mat::zeros(kHeight + 2, kWidth + 2, CV_8UC1); }

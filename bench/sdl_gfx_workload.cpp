@@ -27,6 +27,7 @@ public:
     }
 
     const char* name() const override { return "SDL2_gfx filled circles + lines"; }
+    const char* key() const override { return "sdl-gfx"; }
 
     void start() override
     {

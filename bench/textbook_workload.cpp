@@ -11,6 +11,7 @@ namespace {
 class TextbookFill final : public Contender {
 public:
     const char* name() const override { return "textbook flood fill"; }
+    const char* key() const override { return "textbook"; }
 
     void start() override
     {

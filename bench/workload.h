@@ -67,6 +67,8 @@ class Contender {
 public:
     virtual ~Contender() = default;
     virtual const char* name() const = 0;
+    // The short name that --only selects it by.
+    virtual const char* key() const = 0;
     // Starts afresh: the sky and the first globe, untimed.
     virtual void start() = 0;
     // Draws `count` more globes, the timed part.

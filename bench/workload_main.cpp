@@ -54,16 +54,18 @@ struct Options {
     std::uint64_t globes = 20000;
     int rounds = 5;
     std::uint64_t soak = 0;
+    std::string only;  // comma-separated keys; empty: every contender
 };
 
 void usage(std::FILE* to)
 {
     std::fprintf(to,
-                 "usage: vantoli-workload [--globes N] [--rounds R]\n"
+                 "usage: vantoli-workload [--globes N] [--rounds R] [--only KEYS]\n"
                  "       vantoli-workload --soak N\n"
                  "Draws N globes after the first (default 20000) with vantoli's headless program and with each\n"
                  "peer and the floor, R rounds alternating (default 5), and prints the medians. --soak draws N\n"
-                 "globes with the program alone and prints its resident memory at the start and the end.\n");
+                 "globes with the program alone and prints its resident memory at the start and the end.\n"
+                 "--only takes a comma-separated list of vantoli, floor, opencv-filled, opencv-flood, sdl-gfx, textbook.\n");
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -76,6 +78,10 @@ bool parse(int argc, char** argv, Options& options)
         }
         if (i + 1 >= argc)
             return false;
+        if (option == "--only") {
+            options.only = std::string(",") + argv[++i] + ",";
+            continue;
+        }
         char* end = nullptr;
         const unsigned long long value = std::strtoull(argv[++i], &end, 10);
         if (*end != '\0' || value == 0)
@@ -133,6 +139,12 @@ int compare(const Options& options)
 #endif
     entries.push_back({make_textbook_fill(), {}});
 
+    const auto wanted = [&](const char* key) {
+        return options.only.empty() || options.only.find(std::string(",") + key + ",") != std::string::npos;
+    };
+    std::erase_if(entries, [&](const Entry& entry) {
+        return entry.contender ? !wanted(entry.contender->key()) : !wanted("vantoli");
+    });
     const int count = static_cast<int>(options.globes);
     std::vector<std::uint8_t> program_picture;
     std::uint64_t program_allocations = 0;
@@ -154,27 +166,41 @@ int compare(const Options& options)
 
     std::printf("workload: %d globes after the first, clock 12:00:00.00; median of %d alternating rounds\n", count,
                 options.rounds);
+    const Entry* program = nullptr;
+    const Entry* floor = nullptr;
+    const Entry* fastest_peer = nullptr;
+    for (const Entry& entry : entries) {
+        if (!entry.contender)
+            program = &entry;
+        else if (std::strcmp(entry.contender->key(), "floor") == 0)
+            floor = &entry;
+        else if (fastest_peer == nullptr || median(entry.seconds) < median(fastest_peer->seconds))
+            fastest_peer = &entry;
+    }
     std::printf("%-36s %10s %11s %14s\n", "contender", "us/globe", "globes/s", "time/vantoli");
-    const double program = median(entries[0].seconds);
-    double fastest_peer = 0;
-    double floor = 0;
     for (const Entry& entry : entries) {
         const double seconds = median(entry.seconds);
         const char* name = entry.contender ? entry.contender->name() : "vantoli (headless program)";
-        std::printf("%-36s %10.2f %11.0f %14.2f\n", name, seconds / count * 1e6, count / seconds, seconds / program);
-        if (entry.contender && std::strcmp(name, "floor") == 0)
-            floor = seconds;
-        else if (entry.contender && (fastest_peer == 0 || seconds < fastest_peer))
-            fastest_peer = seconds;
+        std::printf("%-36s %10.2f %11.0f", name, seconds / count * 1e6, count / seconds);
+        if (program != nullptr)
+            std::printf(" %14.2f", seconds / median(program->seconds));
+        std::printf("\n");
     }
-    std::printf("vantoli / floor: %.2f (goal at most 1.5)\n", program / floor);
-    if (fastest_peer > 0)
-        std::printf("fastest peer / vantoli: %.2f (goal at least 3)\n", fastest_peer / program);
+    if (program == nullptr)
+        return 0;
+    const double program_seconds = median(program->seconds);
+    if (floor != nullptr)
+        std::printf("vantoli / floor: %.2f (goal at most 1.5)\n", program_seconds / median(floor->seconds));
+    if (fastest_peer != nullptr)
+        std::printf("fastest peer (%s) / vantoli: %.2f (goal at least 3)\n", fastest_peer->contender->name(),
+                    median(fastest_peer->seconds) / program_seconds);
     std::printf("allocations during vantoli's timed globes: %llu\n",
                 static_cast<unsigned long long>(program_allocations));
-    const std::vector<std::uint8_t> floor_picture = entries[1].contender->picture();
-    const bool same = floor_picture == program_picture;
-    std::printf("floor's final picture identical to vantoli's: %s\n", same ? "yes" : "NO");
+    bool same = true;
+    if (floor != nullptr) {
+        same = floor->contender->picture() == program_picture;
+        std::printf("floor's final picture identical to vantoli's: %s\n", same ? "yes" : "NO");
+    }
     return same && program_allocations == 0 ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "services/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -95,6 +96,19 @@ void huge_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int
     }
 }
 
+// The rounded-up reciprocals of 4a in 24.40 fixed point, for the on-screen
+// lines below: a table, since a 64-bit division per line costs more than a
+// short line's pixels.
+constexpr int kLineFractionBits = 40;
+constexpr auto kLineReciprocals = [] {
+    std::array<std::uint64_t, kScreenWidth> reciprocals{};
+    for (std::size_t a = 1; a < reciprocals.size(); ++a) {
+        const std::uint64_t denominator = 4 * a;
+        reciprocals[a] = ((std::uint64_t{1} << kLineFractionBits) + denominator - 1) / denominator;
+    }
+    return reciprocals;
+}();
+
 // A line whose two ends are on screen, so every pixel between is: no bounds
 // tests, and no branch per pixel. minor(j) = floor((4jb + 3a) / 4a) comes from
 // a 24.40 fixed-point product with the rounded-up reciprocal of 4a, which gives
@@ -113,14 +127,12 @@ void trace_on_screen(Framebuffer& screen, std::int64_t x0, std::int64_t y0, bool
     }
     const std::ptrdiff_t major_step = x_major ? 1 : row_step;
     const std::ptrdiff_t minor_step = x_major ? row_step : 1;
-    constexpr int kFractionBits = 40;
-    const auto denominator = static_cast<std::uint64_t>(4 * a);
-    const std::uint64_t reciprocal = ((std::uint64_t{1} << kFractionBits) + denominator - 1) / denominator;
+    const std::uint64_t reciprocal = kLineReciprocals[static_cast<std::size_t>(a)];
     const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
     std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
     std::ptrdiff_t major_offset = 0;
     for (std::int64_t j = 0; j <= a; ++j) {
-        const auto minor = static_cast<std::ptrdiff_t>(position >> kFractionBits);
+        const auto minor = static_cast<std::ptrdiff_t>(position >> kLineFractionBits);
         start[major_offset + minor * minor_step] = colour;
         position += increment;
         major_offset += major_step;
