@@ -86,7 +86,8 @@ private:
 
     void plot(Vertex at, std::uint8_t colour) { m_pixels[static_cast<std::size_t>(at.y * kWidth + at.x)] = colour; }
 
-    // From the end with the smaller x; minor(j) = floor(j*b/a + 3/4).
+    // From the end with the smaller x; minor(j) = floor(j*b/a + 3/4), from the
+    // cheapest exact loop known here: a fixed-point product, no branch per pixel.
     void line(Vertex from, Vertex to, std::uint8_t colour)
     {
         if (to.x < from.x)
@@ -94,28 +95,40 @@ private:
         const int dx = to.x - from.x;
         const int dy = to.y - from.y;
         const int abs_dy = dy < 0 ? -dy : dy;
-        const int row_step = dy < 0 ? -kWidth : kWidth;
-        std::uint8_t* pixel = &m_pixels[static_cast<std::size_t>(from.y * kWidth + from.x)];
+        const std::ptrdiff_t row_step = dy < 0 ? -kWidth : kWidth;
+        std::uint8_t* const start = &m_pixels[static_cast<std::size_t>(from.y * kWidth + from.x)];
         const bool x_major = dx >= abs_dy;
         const int a = x_major ? dx : abs_dy;
         const int b = x_major ? abs_dy : dx;
-        const int major_step = x_major ? 1 : row_step;
-        const int minor_step = x_major ? row_step : 1;
-        int numerator = 3 * a;
-        for (int j = 0; j <= a; ++j) {
-            *pixel = colour;
-            pixel += major_step;
-            numerator += 4 * b;
-            if (numerator >= 4 * a) {
-                numerator -= 4 * a;
-                pixel += minor_step;
-            }
+        if (a == 0) {
+            *start = colour;
+            return;
         }
+        const std::ptrdiff_t major_step = x_major ? 1 : row_step;
+        const std::ptrdiff_t minor_step = x_major ? row_step : 1;
+        const std::uint64_t reciprocal = m_reciprocals[static_cast<std::size_t>(a)];
+        const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
+        std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
+        std::ptrdiff_t major_offset = 0;
+        for (int j = 0; j <= a; ++j) {
+            start[major_offset + static_cast<std::ptrdiff_t>(position >> 40) * minor_step] = colour;
+            position += increment;
+            major_offset += major_step;
+        }
+    }
+
+    static std::array<std::uint64_t, kWidth> reciprocals()
+    {
+        std::array<std::uint64_t, kWidth> table{};
+        for (std::size_t a = 1; a < table.size(); ++a)
+            table[a] = ((std::uint64_t{1} << 40) + 4 * a - 1) / (4 * a);
+        return table;
     }
 
     GlobeSource m_source;
     std::vector<std::uint8_t> m_pixels;
     std::array<int, 256> m_half_width{};
+    std::array<std::uint64_t, kWidth> m_reciprocals = reciprocals();
 };
 
 } // namespace

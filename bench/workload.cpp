@@ -25,7 +25,9 @@ std::uint32_t seeded_state(double value)
 
 int to_pixel(double value)
 {
-    return static_cast<int>(std::nearbyint(value));
+    // Nearest, ties to even, without a library call (every value here is far below 2^51).
+    constexpr double kRounder = 6755399441055744.0;
+    return static_cast<int>((value + kRounder) - kRounder);
 }
 
 GlobeSource::GlobeSource()
