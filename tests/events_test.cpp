@@ -386,6 +386,26 @@ TEST_F(Events, EndProgramReleasesTheTraps)
     EXPECT_EQ(text(poll_key()), std::string("\0<", 2));
 }
 
+// No handler runs after end_program, not even one that became due inside
+// end_program's own check: here F2's handler runs there, is pressed again
+// while it runs, and so is due again when it returns.
+TEST_F(Events, NoHandlerRunsAfterEndProgram)
+{
+    arm_both();
+    f2_body = [] {
+        if (f2_runs == 1) {
+            press_key(kF2);
+            check_events();
+        }
+    };
+    press_key(kF2);
+    EXPECT_THROW(end_program(), ProgramEnd);
+    EXPECT_EQ(log_lines, (Log{"F2 in", "F2 out"}));
+    for (int i = 0; i < 3; ++i)
+        check_events();
+    EXPECT_EQ(log_lines, (Log{"F2 in", "F2 out"}));
+}
+
 // Unseeded, the generator starts from 327680: its first value is 11837123 / 2^24.
 TEST_F(Events, UnseededFirstValue)
 {
