@@ -406,6 +406,37 @@ TEST_F(Events, NoHandlerRunsAfterEndProgram)
     EXPECT_EQ(log_lines, (Log{"F2 in", "F2 out"}));
 }
 
+// A handler started by an operation's own check runs before that operation, so
+// the operation sees what the handler changed: the foreground, the cursors.
+TEST_F(Events, AnOperationSeesWhatTheHandlerBeforeItChanged)
+{
+    struct Case {
+        const char* name;
+        void (*operation)();
+        int x, y;  // a pixel the operation draws
+    };
+    const std::vector<Case> cases = {
+        {"set_pixel in the foreground", [] { set_pixel(10, 10); }, 10, 10},
+        {"line_to", [] { line_to(4, 1); }, 2, 1},  // from (0, 0), where the handler left the cursor
+        {"print_line", [] { print_line("\xDB"); }, 8 * 4, 16 * 6},  // row 7, column 5, where the handler located
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SetUp();
+        arm_both();
+        set_pixel(300, 300, 0);
+        f1_body = [] {
+            set_foreground(3);
+            set_pixel(0, 0, 0);
+            locate(7, 5);
+        };
+        press_key(kF1);
+        test.operation();
+        EXPECT_EQ(f1_runs, 1);
+        EXPECT_EQ(screen().at(test.x, test.y), 3);
+    }
+}
+
 // Unseeded, the generator starts from 327680: its first value is 11837123 / 2^24.
 TEST_F(Events, UnseededFirstValue)
 {
