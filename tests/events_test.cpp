@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     std::deque<std::function<void()>> waits;
     int wait_calls = 0;
     int attend_calls = 0;
+    std::vector<std::uint32_t> attended;  // the bits of each attend call
+    std::function<void()> on_attend;
 
     std::int32_t hundredths_since_midnight() override { return hundredths; }
     void wait_for_input() override
@@ -46,7 +49,13 @@ public:
         waits.pop_front();
         next();
     }
-    void attend(std::uint32_t) override { ++attend_calls; }
+    void attend(std::uint32_t bits) override
+    {
+        ++attend_calls;
+        attended.push_back(bits);
+        if (on_attend)
+            on_attend();
+    }
 };
 
 // What the handlers did, in order, and what each does between its entry and exit.
@@ -199,6 +208,22 @@ TEST_F(Events, OtherKeyRunsNestedInsideARunningHandler)
     EXPECT_EQ(log_lines, (Log{"F2 in", "F1 in", "F1 body", "F1 out", "key k", "F2 out"}));
 }
 
+// During a wait inside F1's handler F2 still works: its pause needs a key of its
+// own, and F1's wait then needs another.
+TEST_F(Events, F2DuringF1sWaitPausesWithItsOwnKey)
+{
+    arm_both();
+    f1_body = [] { note("F1 got " + text(wait_key())); };
+    f2_body = [] { note("F2 got " + text(wait_key())); };
+    machine.waits = {[] { press_key(kF2); }, [] { press_key(character('a')); }, [] { press_key(kF1); },
+                     [] { press_key(character('b')); }};
+    press_key(kF1);
+    check_events();
+    // The F1 pressed during F1's own wait neither ends it nor runs at once.
+    EXPECT_EQ(log_lines, (Log{"F1 in", "F2 in", "F2 got a", "F2 out", "F1 got b", "F1 out"}));
+    EXPECT_EQ(machine.wait_calls, 4);
+}
+
 // A press that arrives after its trap is on but before its handler is bound waits
 // for the handler; in the main sequence's order, F1's handler then runs at the
 // check of the step that binds F2.
@@ -301,6 +326,81 @@ TEST_F(Events, FastPathDoesNothingWhenNothingIsPressed)
     EXPECT_EQ(detail::queued_handlers, 0);
     EXPECT_EQ(machine.attend_calls, 0);
     EXPECT_FALSE(input_waiting());
+}
+
+// The machine is called between two steps for its own attention bits and for
+// the line alarm, which comes at the check after the chosen line_to; a trap key it
+// presses there is acted on at that same check, before the step goes on.
+TEST_F(Events, MachineAttentionAndTheLineAlarm)
+{
+    arm_both();
+    set_line_alarm(2);
+    machine.on_attend = [] { press_key(kF2); };
+    f2_body = [] { note("lines " + std::to_string(line_count())); };
+    set_pixel(0, 0, 0);
+    line_to(10, 0);
+    line_to(10, 10);
+    EXPECT_EQ(machine.attend_calls, 0);
+    EXPECT_TRUE(log_lines.empty());
+    line_to(0, 10);  // its check comes first: the alarm, the press, the handler
+    EXPECT_EQ(log_lines, (Log{"F2 in", "lines 2", "F2 out"}));
+    ASSERT_EQ(machine.attended.size(), 1u);
+    EXPECT_EQ(machine.attended[0], kLineAlarmAttention);
+    line_to(0, 0);
+    EXPECT_EQ(machine.attend_calls, 1);  // the alarm comes once
+
+    machine.on_attend = nullptr;
+    raise_attention(1u << 9);
+    EXPECT_TRUE(input_waiting());
+    check_events();
+    ASSERT_EQ(machine.attended.size(), 2u);
+    EXPECT_EQ(machine.attended[1], 1u << 9);
+    EXPECT_FALSE(input_waiting());
+}
+
+// input_waiting, the predicate a machine sleeps on: true for a buffered key or a
+// trap press not yet seen, false once they are taken.
+TEST_F(Events, InputWaitingSeesKeysAndTrapPresses)
+{
+    arm_both();
+    EXPECT_FALSE(input_waiting());
+    press_key(character('z'));
+    EXPECT_TRUE(input_waiting());
+    poll_key();
+    EXPECT_FALSE(input_waiting());
+    press_key(kF1);
+    EXPECT_TRUE(input_waiting());
+    check_events();
+    EXPECT_FALSE(input_waiting());
+}
+
+// attach_machine starts every service afresh: screen, cursors, foreground, traps,
+// key buffer, generator.
+TEST_F(Events, AttachMachineStartsAfresh)
+{
+    arm_both();
+    set_foreground(4);
+    set_pixel(5, 5);
+    locate(10, 10);
+    next_random();
+    press_key(character('k'));
+    press_key(kF1);  // trapped, never checked
+    ScriptedMachine other;
+    attach_machine(other);
+    EXPECT_TRUE(std::all_of(screen().pixels.begin(), screen().pixels.end(), [](Colour c) { return c == 0; }));
+    EXPECT_EQ(foreground(), 15);
+    EXPECT_EQ(text_cursor().row, 1);
+    EXPECT_EQ(text_cursor().column, 1);
+    EXPECT_EQ(graphics_cursor().x, 320);
+    EXPECT_EQ(graphics_cursor().y, 240);
+    EXPECT_TRUE(poll_key().empty());
+    check_events();
+    EXPECT_TRUE(log_lines.empty());
+    press_key(kF1);  // traps are off again
+    EXPECT_EQ(text(poll_key()), std::string("\0;", 2));
+    EXPECT_EQ(next_random(), 11837123.0 / 16777216.0);
+    other.hundredths = 100;
+    EXPECT_EQ(seconds_since_midnight(), 1.0f);
 }
 
 // poll_key's texts: empty, one character (control characters included), or two
