@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,7 @@ class ScriptedMachine final : public Machine {
 public:
     std::int32_t hundredths = 0;
     std::deque<std::function<void()>> waits;
+    std::function<void()> idle;  // what a wait does once `waits` is used up
     int wait_calls = 0;
     int attend_calls = 0;
     std::vector<std::uint32_t> attended;  // the bits of each attend call
@@ -43,6 +45,10 @@ public:
     void wait_for_input() override
     {
         ++wait_calls;
+        if (waits.empty() && idle) {
+            idle();
+            return;
+        }
         if (waits.empty())
             throw NoMoreInput{};
         const auto next = std::move(waits.front());
@@ -401,6 +407,38 @@ TEST_F(Events, AttachMachineStartsAfresh)
     EXPECT_EQ(next_random(), 11837123.0 / 16777216.0);
     other.hundredths = 100;
     EXPECT_EQ(seconds_since_midnight(), 1.0f);
+}
+
+// Keys pressed on another thread, as a window's thread presses them, all arrive,
+// in order, and trap presses among them run their handler.
+TEST_F(Events, KeysFromAnotherThreadArriveInOrder)
+{
+    arm_both();
+    constexpr int count = 400;
+    std::string expected;
+    for (int i = 0; i < count; ++i)
+        expected += static_cast<char>('a' + i % 26);
+    machine.idle = [] {
+        while (!input_waiting())
+            std::this_thread::yield();
+    };
+    std::thread keyboard([&expected] {
+        for (int i = 0; i < count; ++i) {
+            while (input_waiting())  // the buffer holds 16: let the program take the last key first
+                std::this_thread::yield();
+            if (i % 40 == 0)
+                press_key(kF2);
+            press_key(character(expected[static_cast<std::size_t>(i)]));
+        }
+    });
+    std::string received;
+    for (int i = 0; i < count; ++i)
+        received += text(wait_key());
+    keyboard.join();
+    check_events();
+    EXPECT_EQ(received, expected);
+    EXPECT_GE(f2_runs, 1);
+    EXPECT_LE(f2_runs, count / 40);
 }
 
 // poll_key's texts: empty, one character (control characters included), or two
