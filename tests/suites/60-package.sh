@@ -24,11 +24,13 @@ check() { # check DESCRIPTION COMMAND...
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantoli-$suite.XXXXXX")
 root=$work/root
-mounted=()
+# debootstrap mounts /proc and /sys in the root while it works; whatever a
+# failure leaves mounted is unmounted, innermost first, before anything is deleted.
 cleanup() {
   local point
-  for point in "${mounted[@]}"; do umount "$point" || umount -l "$point" || true; done
-  # Never delete through a mount that is still there.
+  for point in $(awk -v work="$work/" 'index($2, work) == 1 { print $2 }' /proc/self/mounts | sort -r); do
+    umount "$point" 2>/dev/null || umount -l "$point" || true
+  done
   if grep -q " $work/" /proc/self/mounts; then
     echo "$suite: $work still has mounts; left in place" >&2
   else
