@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -253,6 +254,85 @@ TEST_F(Display, ForegroundRoundsToNearestTiesToEven)
         print_line(std::string(1, kFullBlock));
         EXPECT_EQ(screen().at(0, 16), expected);
     }
+}
+
+// A circle's radius rounds like a coordinate: the ring has the rounded radius's
+// extent and its number of pixels (1, 12, 16 and 24 for radii 0, 2, 3 and 4).
+TEST_F(Display, CircleRadiusRounds)
+{
+    const std::vector<std::tuple<double, int, std::size_t>> cases = {
+        {0.4, 0, 1}, {0.5, 0, 1}, {1.5, 2, 12}, {2.5, 2, 12}, {2.6, 3, 16}, {3.5, 4, 24}, {4.4999, 4, 24},
+    };
+    for (const auto& [radius, rounded, pixels] : cases) {
+        SCOPED_TRACE(text_of("radius ", radius));
+        clear_screen();
+        draw_circle(10.5, 9.5, radius, 14);  // centre (10, 10)
+        const std::vector<Pixel> lit = lit_pixels();
+        EXPECT_EQ(lit.size(), pixels);
+        EXPECT_EQ(lit.front().first, 10 - rounded);  // the leftmost column
+        EXPECT_EQ(lit.back().first, 10 + rounded);   // the rightmost
+        EXPECT_EQ(screen().at(10, 10 - rounded), 14);
+        EXPECT_EQ(screen().at(10, 10 + rounded), 14);
+        EXPECT_EQ(screen().at(10 + rounded, 10), 14);
+        EXPECT_EQ(graphics_cursor().x, 10);
+        EXPECT_EQ(graphics_cursor().y, 10);
+    }
+}
+
+// Colour arguments of set_pixel, draw_circle and border_fill round like the
+// foreground, ties to even.
+TEST_F(Display, ColourArgumentsRound)
+{
+    const std::vector<std::pair<double, Colour>> cases = {{2.5, 2}, {3.5, 4}, {11.4999, 11}, {12.5, 12}, {0.5, 0}};
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(text_of("colour ", value));
+        clear_screen();
+        set_pixel(5, 5, value);
+        EXPECT_EQ(screen().at(5, 5), expected);
+        draw_circle(50, 50, 3, value);
+        EXPECT_EQ(screen().at(50, 47), expected);
+        border_fill(300, 300, value, 15.4);  // border 15: nothing on screen stops it
+        EXPECT_EQ(screen().at(300, 300), expected);
+        EXPECT_EQ(screen().at(639, 479), expected);
+    }
+}
+
+// border_fill without a border colour takes the fill colour as its border: the
+// fill stops at pixels of its own colour and paints over every other colour.
+TEST_F(Display, BorderFillWithoutBorderStopsAtItsOwnColour)
+{
+    const std::string before =
+        "..........\n"
+        ".########.\n"
+        ".#..+...#.\n"
+        ".#.@..+.#.\n"
+        ".#......#.\n"
+        ".########.\n"
+        "..........\n";
+    // The fill's colour is the frame's (12): inside, every pixel turns 12.
+    const std::string after =
+        "..........\n"
+        ".########.\n"
+        ".########.\n"
+        ".########.\n"
+        ".########.\n"
+        ".########.\n"
+        "..........\n";
+    int y = 100;
+    int x = 100;
+    for (const char pixel : before) {
+        if (pixel == '\n') {
+            ++y;
+            x = 100;
+            continue;
+        }
+        set_pixel(x++, y, art_colour(pixel));
+    }
+    border_fill(104, 103, kBorderColour);
+    EXPECT_EQ(read_art(screen(), 100, 100, 10, 7), after);
+    EXPECT_TRUE(outside_is(101, 101, 108, 105, kBlack));
+    EXPECT_EQ(graphics_cursor().x, 104);
+    EXPECT_EQ(graphics_cursor().y, 103);
 }
 
 // A character replaces exactly its cell: row r, column c covers x 8(c-1) to
