@@ -227,6 +227,7 @@ TEST_F(Display, ClearAndScreenModeHomeTheCursors)
             set_screen_mode();
         else
             clear_screen();
+        set_text_size(80, 30);  // changes nothing
         EXPECT_TRUE(lit_pixels().empty());
         EXPECT_EQ(text_cursor().row, 1);
         EXPECT_EQ(text_cursor().column, 1);

@@ -201,6 +201,20 @@ TEST_F(Events, AtMostOneHandlerStartsPerCheck)
     EXPECT_EQ(log_lines.size(), 4u);
 }
 
+// Handlers due are taken first in, first out: F2 still waiting from an earlier
+// check goes before an F1 pressed after it.
+TEST_F(Events, DueHandlersRunFirstInFirstOut)
+{
+    arm_both();
+    press_key(kF1);
+    press_key(kF2);
+    check_events();  // F1 runs; F2 is left queued
+    press_key(kF1);
+    check_events();
+    check_events();
+    EXPECT_EQ(log_lines, (Log{"F1 in", "F1 out", "F2 in", "F2 out", "F1 in", "F1 out"}));
+}
+
 // While one handler runs, the other key stays live and its handler runs nested
 // at the next step boundary, also inside a wait for a key.
 TEST_F(Events, OtherKeyRunsNestedInsideARunningHandler)

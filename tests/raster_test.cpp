@@ -393,6 +393,26 @@ TEST(RasterCircle, RandomHugeCirclesLightWhatTheWholeRecurrenceLights)
     }
 }
 
+// Radii of millions, where squares pass 2^40 and the integer square root the
+// trace starts from must be exact.
+TEST(RasterCircle, VeryLargeRadiiLightWhatTheWholeRecurrenceLights)
+{
+    auto actual = blank_screen();
+    auto expected = blank_screen();
+    for (const std::int64_t r : {std::int64_t{1} << 20, (std::int64_t{1} << 24) - 3}) {
+        const auto diagonal = static_cast<std::int64_t>(std::llround(static_cast<double>(r) / std::sqrt(2.0)));
+        const Pixel centres[] = {{320, 240 + r - 5}, {320 - diagonal, 240 - diagonal}, {-r + 600, 479 - 3}};
+        for (const auto& [cx, cy] : centres) {
+            actual->pixels.fill(kBlack);
+            expected->pixels.fill(kBlack);
+            raster::circle(*actual, cx, cy, r, kWhite);
+            rule_circle(*expected, cx, cy, r, kWhite);
+            EXPECT_FALSE(lit_pixels(*expected).empty());
+            ASSERT_TRUE(actual->pixels == expected->pixels) << "radius " << r << " centre (" << cx << ", " << cy << ")";
+        }
+    }
+}
+
 // The largest radius the display can pass, with its ring across the screen,
 // finishes at once (tracing the whole circle would take seconds).
 TEST(RasterCircle, LargestRadiusFinishes)
