@@ -110,15 +110,11 @@ TEST_F(Display, CoordinatesRoundToNearestTiesToEven)
         {2.5, 2}, {3.5, 4}, {-0.5, 0}, {0.5, 0}, {1.5, 2}, {-1.5, -2}, {-2.5, -2}, {-3.5, -4},
         {2.4999999, 2}, {2.5000001, 3}, {-0.0, 0}, {1e-300, 0}, {639.5, 640}, {479.5, 480},
         {0.49999999999999994, 0},  // the largest double below 1/2: adding 1/2 and truncating would give 1
-        {4503599627370497.0, 4503599627370497}, {-7.49, -7}, {-7.51, -8},
+        {-7.49, -7}, {-7.51, -8}, {268435455.5, 268435456}, {-268435454.5, -268435454},
     };
     for (const auto& [value, expected] : cases) {
-        std::ostringstream trace;
-        trace.precision(17);
-        trace << value;
-        SCOPED_TRACE(trace.str());
-        const std::int64_t clipped = std::clamp(expected, -kLimit, kLimit);
-        EXPECT_EQ(to_pixel(value), clipped);
+        SCOPED_TRACE(text_of(value));
+        EXPECT_EQ(to_pixel(value), expected);
     }
 }
 
@@ -579,11 +575,6 @@ const std::vector<double>& bad_numbers()
     return values;
 }
 
-std::string describe(double value)
-{
-    return text_of(value);
-}
-
 // Each operation, however bad its numbers, completes well within a second.
 template <typename Operation>
 void expect_quick(const char* name, Operation operation)
@@ -615,7 +606,7 @@ TEST_F(Display, BadNumbersBecomeFarOffScreenPoints)
         {std::numeric_limits<double>::max(), kLimit}, {268435456.5, kLimit}, {-268435457.0, -kLimit},
     };
     for (const auto& [value, expected] : cases) {
-        SCOPED_TRACE(describe(value));
+        SCOPED_TRACE(text_of(value));
         EXPECT_EQ(to_pixel(value), expected);
         set_pixel(value, -value);
         EXPECT_EQ(graphics_cursor().x, expected);
@@ -665,7 +656,7 @@ TEST_F(Display, BadNumbersInEveryOperationFinishQuickly)
 {
     const std::vector<double> good = {320, 0, 100.5, 15};
     for (const double bad : bad_numbers()) {
-        SCOPED_TRACE(describe(bad));
+        SCOPED_TRACE(text_of(bad));
         for (const double other : good) {
             expect_quick("set_pixel", [&] { set_pixel(bad, other); });
             expect_quick("set_pixel", [&] { set_pixel(other, bad); });
