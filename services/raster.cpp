@@ -96,6 +96,38 @@ void huge_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int
     }
 }
 
+// A circle whose bounding box is on screen, so all its reflections are: the
+// same midpoint recurrence as trace_arc, with the eight stores unchecked.
+void trace_on_screen_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
+{
+    Colour* const center = screen.pixels.data() + cy * kScreenWidth + cx;
+    const auto light = [center, colour](std::ptrdiff_t u, std::ptrdiff_t v) {
+        const std::ptrdiff_t u_rows = u * kScreenWidth;
+        const std::ptrdiff_t v_rows = v * kScreenWidth;
+        center[v_rows + u] = colour;
+        center[v_rows - u] = colour;
+        center[-v_rows + u] = colour;
+        center[-v_rows - u] = colour;
+        center[u_rows + v] = colour;
+        center[u_rows - v] = colour;
+        center[-u_rows + v] = colour;
+        center[-u_rows - v] = colour;
+    };
+    std::int64_t u = 0;
+    std::int64_t v = r;
+    std::int64_t d = 1 - r;
+    light(u, v);
+    while (u < v) {
+        if (d >= 0) {
+            d += 2 - 2 * v;
+            v -= 1;
+        }
+        d += 2 * u + 3;
+        u += 1;
+        light(u, v);
+    }
+}
+
 // The rounded-up reciprocals of 4a in 24.40 fixed point, for the on-screen
 // lines below: a table, since a 64-bit division per line costs more than a
 // short line's pixels.
@@ -231,6 +263,10 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
 
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
 {
+    if (r >= 0 && Framebuffer::on_screen(cx - r, cy - r) && Framebuffer::on_screen(cx + r, cy + r)) {
+        trace_on_screen_circle(screen, cx, cy, r, colour);
+        return;
+    }
     if (r > kWholeCircleRadius)
         huge_circle(screen, cx, cy, r, colour);
     else
