@@ -220,6 +220,8 @@ TEST(Keys, InteractAsTheirHandlersNest)
         {"F2 in its own pause pauses again", {typed(a), after_line(kF2, 2), typed(kF2), typed(x)}, Outcome::Waiting, 2},
         {"the new pause takes another key",
          {typed(a), after_line(kF2, 2), typed(kF2), typed(x), typed(y)}, Outcome::Globes, 3},
+        {"presses of a stopped key are not counted",
+         {typed(a), after_line(kF2, 2), typed(kF2), typed(kF2), typed(x), typed(y)}, Outcome::Globes, 3},
         {"F2 in the farewell wait pauses", {typed(a), after_line(kF1, 2), typed(kF2), typed(x)}, Outcome::Waiting, 2},
         {"then the farewell wait takes another key",
          {typed(a), after_line(kF1, 2), typed(kF2), typed(x), typed(y)}, Outcome::Ended, 2},
