@@ -1,7 +1,7 @@
 // Every step checks for events first: F1 pressed before any one check of a short
 // run (start-up, title screen, sky, first disc, first globe) starts its handler
 // at exactly that step boundary, and shows the farewell of the phase at that
-// moment over the picture of that moment.
+// moment over the picture of that moment; F2 there pauses with that picture.
 
 #include "demo/program.h"
 #include "demo_support.h"
@@ -155,6 +155,29 @@ TEST(Doors, F1BeforeEveryCheckOfAShortRunLandsAtThatStep)
     EXPECT_EQ(plain_keys, 9u);
     EXPECT_EQ(title_forms, 38u);
     EXPECT_EQ(band_forms, last_check - 48);
+}
+
+// F2 before a check pauses with the screen of that moment, and the key that ends
+// the pause lets the run finish exactly as without it. Every thirteenth check
+// (13 shares no factor with the 7 steps of a vertex or the 222 of a curve, so
+// every kind of step is hit) from the title's key on.
+TEST(Doors, F2BeforeAnyCheckPausesThereAndResumesExactly)
+{
+    const std::uint64_t last_check = probe(0).checks;
+    const DemoRun plain = run_demo({before_check(letter('a'), 1)}, 1);
+    ASSERT_EQ(plain.result.outcome, Outcome::Globes);
+    for (std::uint64_t check = 47; check < last_check; check += 13) {
+        SCOPED_TRACE("F2 before check " + std::to_string(check));
+        const Moment moment = probe(check);
+        const DemoRun paused = run_demo({before_check(letter('a'), 1), before_check(kF2, check)}, 1);
+        ASSERT_EQ(paused.result.outcome, Outcome::Waiting);
+        ASSERT_EQ(paused.lines, moment.lines);
+        ASSERT_TRUE(same_screen(*paused.screen, *moment.screen, "pause_" + std::to_string(check)));
+        const DemoRun resumed =
+            run_demo({before_check(letter('a'), 1), before_check(kF2, check), typed(letter('x'))}, 1);
+        ASSERT_EQ(resumed.result.outcome, Outcome::Globes);
+        ASSERT_TRUE(same_screen(*resumed.screen, *plain.screen, "resumed_" + std::to_string(check)));
+    }
 }
 
 } // namespace
