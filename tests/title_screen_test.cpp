@@ -218,8 +218,8 @@ TEST(TitleScreen, TextsStandInTheirCellsAndColours)
 
 TEST(TitleScreen, WaitsWithTheTextCursorOnRow28)
 {
-    title_screen();
-    run_demo({}, 0);
+    const DemoRun run = run_demo({}, 0);
+    ASSERT_EQ(run.result.outcome, Outcome::Waiting);
     EXPECT_EQ(text_cursor().row, 28);
     EXPECT_EQ(text_cursor().column, 1);
     EXPECT_EQ(demo::phase.stored(), 1.0f);
