@@ -1,6 +1,7 @@
 #include "platform/sdl/window.h"
 
 #include "demo/program.h"
+#include "platform/sdl/clock.h"
 #include "platform/sdl/console.h"
 #include "platform/sdl/key_translation.h"
 #include "services/display.h"
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <mutex>
 #include <pthread.h>
@@ -101,14 +101,7 @@ public:
 
 std::int32_t WindowMachine::hundredths_since_midnight()
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const time_t seconds = now.tv_sec;
-    tm local{};
-    if (::localtime_r(&seconds, &local) == nullptr)
-        return 0;
-    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
-           static_cast<std::int32_t>(now.tv_nsec / 10'000'000);
+    return local_hundredths_since_midnight();
 }
 
 void WindowMachine::attend(std::uint32_t bits)
