@@ -4,7 +4,9 @@ set -euo pipefail
 root=$VANTOLI_ROOT
 "$root/scripts/deps.sh" build window e2e
 cmake -S "$root" -B "$BUILD_DIR" -DVANTOLI_WERROR=ON >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe
+cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe key_translation_test window_clock_test
+# The window's unit tests too: the unit suite may have run before SDL was installed.
+ctest --test-dir "$BUILD_DIR" --output-on-failure -R '^(KeyTranslation|WindowClock)\.'
 timeout 300 "$root/tests/e2e/window_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tools/vantoli-render" \
   "$BUILD_DIR/tests/vantoli-xprobe"
 
