@@ -42,6 +42,7 @@ struct Shared {
     std::uint64_t copied_version = ~std::uint64_t{0};  // screen_version() of `frame`
     std::uint64_t requests = 0;
     std::uint64_t answers = 0;
+    bool program_started = false;  // the services are attached: keys go to this run
     bool program_waiting = false;
     bool window_idle = false;  // the window sleeps until an event arrives
     bool window_open = false;  // SDL's event queue takes pushed events
@@ -94,10 +95,18 @@ bool copy_screen()
 // while it waits for a key.
 class WindowMachine final : public Machine {
 public:
+    void start() override;
     std::int32_t hundredths_since_midnight() override;
     void wait_for_input() override;
     void attend(std::uint32_t bits) override;
 };
+
+void WindowMachine::start()
+{
+    std::lock_guard lock(shared.mutex);
+    shared.program_started = true;
+    shared.copied.notify_one();
+}
 
 std::int32_t WindowMachine::hundredths_since_midnight()
 {
@@ -447,6 +456,11 @@ int run_in_window()
     // Xlib's exit() runs.
     Machine& machine = *new WindowMachine;
     std::thread program(run_program_thread, std::ref(machine));
+    {
+        // Starting the services clears the keyboard: take no key before that.
+        std::unique_lock lock(shared.mutex);
+        shared.copied.wait(lock, [] { return shared.program_started || shared.program_done; });
+    }
     window.run();
     program.join();
     {

@@ -94,6 +94,23 @@ cpu_percent() {
   echo $(( (after - before) * 100 / (ticks_per_second * seconds) ))
 }
 
+# CPU use over `seconds` per thread: the window's (the main thread) and the rest.
+thread_cpu_percent() {
+  local seconds=$1 task
+  declare -A before
+  for task in /proc/"$app_pid"/task/*; do before[${task##*/}]=$(awk '{print $14 + $15}' "$task/stat"); done
+  sleep "$seconds"
+  local line=""
+  for task in /proc/"$app_pid"/task/*; do
+    local id=${task##*/} now
+    now=$(awk '{print $14 + $15}' "$task/stat")
+    local name=thread
+    [ "$id" = "$app_pid" ] && name=window
+    line+="$name $(( (now - ${before[$id]:-0}) * 100 / (ticks_per_second * seconds) )) %, "
+  done
+  echo "${line%, }"
+}
+
 # Differing pixels of two pictures, optionally of one region "WxH+X+Y" of both.
 differing_pixels() {
   local actual=$1 expected=$2 region=${3:-}
@@ -191,7 +208,7 @@ expect_running "Ctrl+C does not end the demo"
 shot running-1
 sleep 0.2
 expect_change running-2 "$work/running-1.xwd" 2 "the globes keep coming"
-figure "CPU running: $(cpu_percent 3) % of a core"
+figure "CPU running, per thread: $(thread_cpu_percent 3) (of one core each)"
 figure "resident memory running: $(awk '/VmRSS/{print $2, $3}' "/proc/$app_pid/status") (peak $(awk '/VmHWM/{print $2, $3}' "/proc/$app_pid/status"))"
 
 xdotool key F2
