@@ -180,6 +180,7 @@ expect_quiet_stderr() {
 echo "== vantoli in a window: $app"
 "$render" --clock 12:00:00.00 --out "$work/title.png" >/dev/null || exit 1
 "$render" --clock 12:00:00.00 --keys a,F1@g2 --out "$work/farewell.png" >/dev/null || exit 1
+"$render" --clock 12:00:00.00 --keys F1 --out "$work/title-farewell.png" >/dev/null || exit 1
 band=280x48+184+208  # text rows 14-16, columns 24-58
 start_x
 
@@ -241,6 +242,14 @@ expect_exit 0 5 "the key after the farewell ends the demo"
 if xdotool search --name '^vantoli$' >/dev/null 2>&1; then fail "the window is still there"; else pass "the window is gone"; fi
 expect_quiet_stderr "nothing on stderr in the whole run"
 
+# F1 with a modifier on the title screen: the farewell on row 25.
+start_app
+wait_window && "$probe" wait-drawn 10000
+xdotool key shift+F1
+expect_screen title-farewell "$work/title-farewell.png" "" 3 "Shift+F1 on the title screen shows vantoli-render's farewell there"
+xdotool key space
+expect_exit 0 5 "the next key ends the demo"
+
 # The other ways to end it.
 start_app
 wait_window && "$probe" close "$window"
@@ -266,17 +275,22 @@ kill -TERM "$app_pid"
 expect_exit 0 5 "SIGTERM during a pause ends the demo"
 expect_quiet_stderr "nothing on stderr when closed or signalled"
 
-start_app
-wait_window && "$probe" wait-drawn 10000
-xdotool key a
-sleep 0.3
-kill -KILL "$xvfb_pid"
-wait "$xvfb_pid" 2>/dev/null
-xvfb_pid=
-expect_exit nonzero 5 "losing the X server ends the demo promptly, not with 0"
-if grep -q "Sanitizer" "$work/app.err"; then
-  fail "losing the X server: a sanitizer report:"; sed 's/^/     | /' "$work/app.err" | head -n 40
-fi
+# Xlib ends the process when the server goes; the program's thread is drawing
+# in one case and asleep in its wait in the other.
+for keys in "a" "a F2"; do
+  start_app
+  wait_window && "$probe" wait-drawn 10000
+  xdotool key $keys
+  sleep 0.3
+  kill -KILL "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  expect_exit nonzero 5 "losing the X server after keys '$keys' ends the demo promptly, not with 0"
+  if grep -q "Sanitizer" "$work/app.err"; then
+    fail "losing the X server: a sanitizer report:"; sed 's/^/     | /' "$work/app.err" | head -n 40
+  fi
+  [ "$keys" = "a F2" ] || start_x
+done
 
 # No display at all.
 started=$(milliseconds)
@@ -292,6 +306,15 @@ else
   fail "no display: status $status, stderr:"; sed 's/^/     | /' "$work/err"
 fi
 [ "$elapsed" -lt 5000 ] || fail "no display: took $elapsed ms"
+
+# A display named but not there.
+env -u WAYLAND_DISPLAY DISPLAY=:$(( $(cat "$work/display") + 100 )) timeout 10 "$app" </dev/null >"$work/out" 2>"$work/err"
+status=$?
+if [ "$status" = 1 ] && grep -q "^Illegal function call in set_screen_mode: " "$work/err"; then
+  pass "a display that is not there: the messages and status 1"
+else
+  fail "a display that is not there: status $status, stderr:"; sed 's/^/     | /' "$work/err"
+fi
 
 # No display, standard input a terminal: one key ends the wait.
 if command -v script >/dev/null; then
