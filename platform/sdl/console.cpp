@@ -11,6 +11,7 @@ namespace {
 
 volatile std::sig_atomic_t ending_signal = 0;
 
+// Remembers the signal; the wait ends and the terminal is restored first.
 void note_signal(int signal)
 {
     ending_signal = signal;

@@ -16,6 +16,7 @@ constexpr std::array<std::uint8_t, 53> kMainBlockScan = {
     12, 13, 26, 27, 43, 43, 39, 40, 41, 51, 52, 53,      // - = [ ] \ # ; ' ` , . /
 };
 
+// The PC scan code of a key of the main block, or 0.
 std::uint8_t main_block_scan(SDL_Scancode scancode)
 {
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_SLASH)
@@ -56,6 +57,7 @@ struct ExtendedCodes {
     }
 };
 
+// A key without a character, or nothing for code 0.
 std::optional<Key> extended(std::uint8_t scan)
 {
     if (scan == 0)
@@ -63,6 +65,7 @@ std::optional<Key> extended(std::uint8_t scan)
     return Key{0, scan};
 }
 
+// F1-F12: each modifier has its own range of codes.
 std::optional<Key> function_key(SDL_Scancode scancode, Modifier modifier)
 {
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
@@ -98,6 +101,7 @@ constexpr std::array<NavigationKey, 10> kNavigationKeys = {{
     {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, {83, 83, 147, 163}},
 }};
 
+// The editing and arrow keys of their own block.
 std::optional<Key> navigation_key(SDL_Scancode scancode, Modifier modifier)
 {
     for (const NavigationKey& key : kNavigationKeys)

@@ -30,7 +30,7 @@ constexpr std::uint32_t kFrameAttention = 1u << 8;  // the window wants a copy o
 constexpr std::uint32_t kCloseAttention = 1u << 9;  // the window is closing: end the program
 constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16'667);
 constexpr Clock::duration kCopyPatience = std::chrono::milliseconds(5);
-constexpr int kIdleWaitMilliseconds = 500;
+constexpr int kIdleWaitMilliseconds = 500;  // a safety net: whatever needs the window wakes it
 
 // What the window's thread and the program's thread share, under `mutex`.
 struct Shared {
@@ -221,6 +221,7 @@ private:
     std::uint64_t m_shown_frame = 0;
 };
 
+// Opens the full-screen window, its renderer and its texture; on failure says why.
 bool Window::open(std::string& error)
 {
     // The real displays only: without them SDL would quietly run on an
@@ -264,6 +265,7 @@ bool Window::open(std::string& error)
     return true;
 }
 
+// Closes whatever open() opened, and SDL with it.
 void Window::close()
 {
     if (m_texture != nullptr)
@@ -280,6 +282,7 @@ void Window::close()
     m_sdl_started = false;
 }
 
+// A wait in whole milliseconds that does not wake before `moment`.
 int Window::milliseconds_until(Clock::time_point moment) const
 {
     const auto left = moment - Clock::now();
@@ -320,6 +323,7 @@ void Window::run()
     }
 }
 
+// One event: closing, repainting, keys for the program, Alt+Enter for the window.
 void Window::handle(const SDL_Event& event)
 {
     switch (event.type) {
@@ -369,6 +373,7 @@ void Window::handle(const SDL_Event& event)
     }
 }
 
+// Hands a key to the services the moment it comes and wakes a waiting program.
 void Window::press(Key key)
 {
     press_key(key);
@@ -376,6 +381,7 @@ void Window::press(Key key)
     shared.input.notify_one();
 }
 
+// Full screen on the desktop (no change of video mode) or a resizable window.
 void Window::toggle_fullscreen()
 {
     m_fullscreen = !m_fullscreen;
@@ -413,6 +419,7 @@ void Window::show_frame(bool tick)
     m_repaint = false;
 }
 
+// Colour indices into the texture through the palette.
 void Window::upload(const Framebuffer& frame)
 {
     void* pixels = nullptr;

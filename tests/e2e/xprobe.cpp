@@ -45,11 +45,13 @@ bool grab(Display* display, std::vector<unsigned long>& pixels)
     return true;
 }
 
+// Elapsed time in milliseconds.
 double milliseconds_since(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Sends WM_DELETE_WINDOW, the message a window manager's close button sends.
 int close_window(Display* display, const char* window_text)
 {
     const Window window = std::strtoul(window_text, nullptr, 0);
@@ -66,6 +68,7 @@ int close_window(Display* display, const char* window_text)
     return 0;
 }
 
+// Polls the screen every millisecond until some pixel is not black.
 int wait_drawn(Display* display, double timeout)
 {
     const Clock::time_point start = Clock::now();
@@ -80,6 +83,7 @@ int wait_drawn(Display* display, double timeout)
     return fail("the screen stayed black");
 }
 
+// Types KEY and polls the screen until it differs from its state before.
 int key_latency(Display* display, const char* key, double timeout)
 {
     std::vector<unsigned long> before, now;
