@@ -17,6 +17,12 @@ mergeInto(LibraryManager.library, {
       return new URLSearchParams(window.location.search).get(name);
     },
 
+    // What the demo is doing, for a reader of the page (and its tests):
+    // running, waiting (for a key) or ended.
+    show: function(state) {
+      document.body.dataset.state = state;
+    },
+
     onKeyDown: function(event) {
       if (!vantoliPage.running || event.metaKey || event.isComposing) return;
       var altGraph = event.getModifierState && event.getModifierState('AltGraph');
@@ -30,6 +36,7 @@ mergeInto(LibraryManager.library, {
       var wake = vantoliPage.wake;
       if (wake) {
         vantoliPage.wake = null;
+        vantoliPage.show('running');
         Promise.resolve().then(function() { wake(); });
       }
     },
@@ -49,6 +56,7 @@ mergeInto(LibraryManager.library, {
     }
     vantoliPage.channel = new MessageChannel();
     vantoliPage.running = true;
+    vantoliPage.show('running');
     window.addEventListener('keydown', vantoliPage.onKeyDown);
     canvas.focus();
   },
@@ -98,6 +106,7 @@ mergeInto(LibraryManager.library, {
   web_wait_for_key__deps: ['$vantoliPage'],
   web_wait_for_key: function() {
     Asyncify.handleSleep(function(wakeUp) {
+      vantoliPage.show('waiting');
       vantoliPage.wake = wakeUp;
     });
   },
@@ -111,6 +120,6 @@ mergeInto(LibraryManager.library, {
     document.getElementById('screen').hidden = true;
     document.getElementById('ended').hidden = false;
     document.getElementById('again').focus();
-    window.vantoliEnded = true;
+    vantoliPage.show('ended');
   },
 });
