@@ -94,10 +94,20 @@ mergeInto(LibraryManager.library, {
   },
 
   // A message to our own port comes back as the next task, without the
-  // clamping that nested timers get.
+  // clamping that nested timers get. A hidden page shows no frames, so there
+  // the demo sleeps until the page is shown again.
   web_yield__deps: ['$vantoliPage'],
   web_yield: function() {
     Asyncify.handleSleep(function(wakeUp) {
+      if (document.hidden) {
+        var shown = function() {
+          if (document.hidden) return;
+          document.removeEventListener('visibilitychange', shown);
+          wakeUp();
+        };
+        document.addEventListener('visibilitychange', shown);
+        return;
+      }
       vantoliPage.channel.port1.onmessage = function() { wakeUp(); };
       vantoliPage.channel.port2.postMessage(0);
     });

@@ -173,6 +173,25 @@ describe('the web page', () => {
     await page.close();
   });
 
+  test('a hidden page draws nothing until it is shown again', async () => {
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    await press(page, 'a');
+    await waitForLinesBeyond(page, 10 * linesPerGlobe);
+    const setHidden = (hidden) => page.evaluate((value) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await page.waitForTimeout(100);
+    const hiddenLines = await lineCount(page);
+    await page.waitForTimeout(400);
+    assert.equal(await lineCount(page), hiddenLines, 'no globe is drawn while the page is hidden');
+    await setHidden(false);
+    await waitForLinesBeyond(page, hiddenLines);
+    assert.equal(await state(page), 'running');
+    await page.close();
+  });
+
   test('the canvas fills the page at 4:3 with crisp pixels', async () => {
     const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
     const box = await page.locator('#screen').boundingBox();
