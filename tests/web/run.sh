@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs the web page's end-to-end tests (test) or prints its figures (figures)
-# against build/web in the system's Chromium. Installs the browser and the
+# Runs the web page's end-to-end tests (test), prints its figures (figures) or
+# takes a picture of it (screenshot FILE.png), against build/web in the system's Chromium. Installs the browser and the
 # driver first; the page and the native renderer must be built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tests/web
+caller_dir=$PWD
 "$root/scripts/deps.sh" web
 command -v npm >/dev/null || "$root/scripts/deps.sh" npm
 if [ ! -f "$here/node_modules/.package-lock.json" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
@@ -15,5 +16,6 @@ cd "$here"
 case "${1:-test}" in
   test) node --test --test-concurrency=1 page.test.mjs ;;
   figures) node figures.mjs ;;
-  *) echo "usage: tests/web/run.sh [test | figures]" >&2; exit 2 ;;
+  screenshot) node screenshot.mjs "$(realpath -m "$caller_dir/${2:?screenshot needs a file}")" ;;
+  *) echo "usage: tests/web/run.sh [test | figures | screenshot FILE.png]" >&2; exit 2 ;;
 esac
