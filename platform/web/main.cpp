@@ -23,6 +23,7 @@ char key_text[2 * kKeyTextSize];
 
 extern "C" {
 
+// The buffer the page's script writes a keydown's key and code into.
 EMSCRIPTEN_KEEPALIVE char* web_key_text()
 {
     return key_text;
@@ -51,6 +52,7 @@ EMSCRIPTEN_KEEPALIVE double web_line_count()
 
 } // extern "C"
 
+// The page's program: starts at once, and ends with the demo.
 int main()
 {
     web_page_start(vantoli::kPalette.data());

@@ -18,8 +18,10 @@ constexpr double kFrameMs = 16;
 
 } // namespace
 
+// The hold of the tests counts lines: every globe has the same number.
 WebMachine::WebMachine(std::uint64_t hold_after_globes) : m_hold_lines(hold_after_globes * kLinesPerGlobe) {}
 
+// A fresh start: the first frame is drawn whatever the screen's version.
 void WebMachine::start()
 {
     m_presented = false;
@@ -27,11 +29,13 @@ void WebMachine::start()
     arm_line_alarm();
 }
 
+// The page's local time of day, or the test hook's fixed one.
 std::int32_t WebMachine::hundredths_since_midnight()
 {
     return web_clock_hundredths();
 }
 
+// Asks for the next look at the clock, or for the hold, whichever comes first.
 void WebMachine::arm_line_alarm()
 {
     std::uint64_t alarm = line_count() + kLinesPerLook;
@@ -40,6 +44,7 @@ void WebMachine::arm_line_alarm()
     set_line_alarm(alarm);
 }
 
+// Draws the screen into the canvas unless the canvas already shows it.
 void WebMachine::present()
 {
     if (m_presented && screen_version() == m_presented_version)
@@ -49,6 +54,8 @@ void WebMachine::present()
     m_presented = true;
 }
 
+// Every few lines: the test hook's hold when due, and a frame and a turn for
+// the browser once a frame is due.
 void WebMachine::attend(std::uint32_t bits)
 {
     if ((bits & kLineAlarmAttention) != 0) {
@@ -67,6 +74,7 @@ void WebMachine::attend(std::uint32_t bits)
     }
 }
 
+// The program waits for a key: show the screen, then sleep until a key comes.
 void WebMachine::wait_for_input()
 {
     present();

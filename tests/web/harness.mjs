@@ -5,9 +5,9 @@
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { delimiter, extname, join, normalize } from 'node:path';
 
 export const root = new URL('../..', import.meta.url).pathname.replace(/\/$/, '');
 export const buildDir = process.env.BUILD_DIR || join(root, 'build');
@@ -53,12 +53,28 @@ export async function servePage() {
   };
 }
 
+// The browser to drive: $CHROMIUM, else chromium (or chromium-browser) on the PATH.
+export function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser'])
+    for (const folder of (process.env.PATH || '').split(delimiter)) {
+      const candidate = join(folder, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  throw new Error('no chromium on the PATH: install it (scripts/deps.sh web) or set CHROMIUM');
+}
+
 // Starts the system's Chromium headless with a new, empty profile.
 export async function startBrowser() {
   const profile = mkdtempSync(join(tmpdir(), 'vantoli-chromium-'));
   const asRoot = process.getuid && process.getuid() === 0;
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    executablePath: chromiumPath(),
     headless: true,
     chromiumSandbox: !asRoot,  // a root browser cannot sandbox itself
     viewport: { width: 800, height: 600 },
