@@ -5,8 +5,8 @@ JOBS ?= $(shell nproc)
 .PHONY: run build test bench fuzz web serve-web deb pictures clean
 
 # Build the demo and start it in a window.
-run: build
-	./$(BUILD)/app/vantoli
+run:
+	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/run.sh
 
 build:
 	scripts/deps.sh build window

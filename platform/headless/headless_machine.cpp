@@ -31,7 +31,12 @@ const char* outcome_name(Outcome outcome)
     return "?";
 }
 
-HeadlessMachine::HeadlessMachine(RunSettings settings) : m_settings(std::move(settings)) {}
+HeadlessMachine::HeadlessMachine(RunSettings settings) : m_settings(std::move(settings))
+{
+    for (std::size_t i = 0; i < m_settings.keys.size(); ++i)
+        if (m_settings.keys[i].when == ScriptItem::When::BeforeCheck)
+            m_counted_checks_until = i + 1;
+}
 
 RunResult HeadlessMachine::run()
 {
@@ -85,7 +90,8 @@ void HeadlessMachine::arm_alarms()
         alarm = std::min(alarm, moment);
     }
     set_line_alarm(alarm);
-    if (next_is(ScriptItem::When::BeforeCheck))
+    // Checks are counted one by one for as long as a key still waits for a check number.
+    if (m_next_key < m_counted_checks_until)
         raise_attention(kStepAttention);
 }
 

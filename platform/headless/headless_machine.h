@@ -52,6 +52,7 @@ private:
     RunSettings m_settings;
     std::size_t m_next_key = 0;
     std::uint64_t m_checks = 0;
+    std::size_t m_counted_checks_until = 0;  // one past the last key timed by a check number
     std::uint64_t m_next_frame = 0;  // line count of the next frame
 };
 
