@@ -43,8 +43,10 @@ build() {
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   [ $failed -eq 0 ] || { echo "web.sh: compiling failed" >&2; exit 1; }
 
+  # Asyncify keeps the program's stack while it sleeps: room for handlers nested
+  # in handlers. end_program's unwinding needs the exceptions.
   em++ -O2 -fexceptions "${outputs[@]}" -o "$web_dir/vantoli.js" \
-    -sASYNCIFY -sASYNCIFY_IMPORTS='["web_yield","web_wait_for_key"]' \
+    -sASYNCIFY -sASYNCIFY_IMPORTS='["web_yield","web_wait_for_key"]' -sASYNCIFY_STACK_SIZE=65536 \
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=0 -sINITIAL_MEMORY=16MB \
     --js-library "$root/platform/web/page_library.js"
   cp "$root/platform/web/index.html" "$web_dir/index.html"

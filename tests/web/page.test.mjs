@@ -173,6 +173,32 @@ describe('the web page', () => {
     await page.close();
   });
 
+  test('F1 on top of a pause says farewell; F2 then, its pause still underneath, waits, so one key ends the demo', async () => {
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    await press(page, 'a');
+    await waitForLinesBeyond(page, 10 * linesPerGlobe);
+    await press(page, 'F2');
+    await waitForState(page, 'waiting');
+    const pausedLines = await lineCount(page);
+
+    await press(page, 'F1');      // the farewell, nested in the pause
+    await page.waitForTimeout(200);
+    assert.equal(await state(page), 'waiting');
+    const farewell = render(['--clock', clock, '--keys', 'a,F1@g2']);
+    assertSameScreen(await readCanvas(page), farewell.pixels, 'farewell-over-pause', band);
+
+    // F2's own pause is still running under the farewell, so its key is stopped:
+    // the press is only remembered, and the next key ends the farewell wait.
+    await press(page, 'Alt+F2');
+    await page.waitForTimeout(200);
+    assert.equal(await state(page), 'waiting');
+    await press(page, 'PageDown');
+    await waitForState(page, 'ended');
+    assert.equal(await lineCount(page), pausedLines, 'no globe was drawn after the pause began');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('a hidden page draws nothing until it is shown again', async () => {
     const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
     await press(page, 'a');
