@@ -92,8 +92,10 @@ export async function startBrowser() {
 }
 
 // Opens the page with the given query and waits until the demo waits for a key.
-export async function openPage(context, url, query = '') {
+// `prepare(page)` may set the page up before it loads.
+export async function openPage(context, url, query = '', prepare = async () => {}) {
   const page = await context.newPage();
+  await prepare(page);
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   await page.goto(url + query);

@@ -155,6 +155,17 @@ describe('the web page', () => {
     await page.close();
   });
 
+  test('without the test clock the page seeds from its local time of day', async () => {
+    const page = await openPage(browser.context, server.url, '?test-hold-after-globes=3',
+                                (fresh) => fresh.clock.setFixedTime(new Date(2026, 5, 1, 7, 31, 5, 478)));
+    await press(page, 'Enter');
+    await page.waitForFunction(() => Module._web_line_count() === 3 * 496, null, { timeout: 20000 });
+    await waitForState(page, 'waiting');
+    assertSameScreen(await readCanvas(page), render(['--clock', '07:31:05.47', '--keys', 'Enter', '--globes', '3']).pixels,
+                     'local-clock');
+    await page.close();
+  });
+
   test('Shift+F1 on the title screen says farewell on the title, and F2 inside it needs its own key', async () => {
     const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
     await press(page, 'Shift+F1');
