@@ -24,8 +24,8 @@ build() {
   local glyphs=$build_dir/generated/font_glyphs.cpp
   [ -f "$glyphs" ] || { echo "web.sh: the native build made no $glyphs" >&2; exit 1; }
 
-  local objects=$web_dir/objects
-  mkdir -p "$objects"
+  local objects=$build_dir/web-objects  # kept out of the served folder
+  mkdir -p "$objects" "$web_dir"
   local flags=(-O2 -std=c++20 -Wall -Wextra -Wpedantic -Werror -ffp-contract=off -fno-fast-math -fexceptions
                -I "$root" -include "$root/platform/web/library_compat.h")
   local sources=("$root"/services/*.cpp "$root"/demo/*.cpp "$root"/platform/web/*.cpp "$glyphs")
