@@ -72,12 +72,13 @@ inline constexpr std::uint32_t kMachineAttention = 0xFFu << 8;  // bits the mach
 namespace detail {
 inline std::atomic<std::uint32_t> attention{0};
 inline int queued_handlers = 0;  // touched only by the program's thread
-void check_events_slow();
+// Out of line and cold, so every step's check is a load, a test and a branch not taken.
+[[gnu::cold, gnu::noinline]] void check_events_slow();
 } // namespace detail
 
 // Runs before every step of the program. With nothing pressed or queued it costs
 // two flag tests; otherwise it serves the machine and starts at most one handler.
-inline void check_events()
+[[gnu::always_inline]] inline void check_events()
 {
     if ((detail::attention.load(std::memory_order_relaxed) | static_cast<std::uint32_t>(detail::queued_handlers)) != 0)
         [[unlikely]] detail::check_events_slow();
