@@ -72,8 +72,8 @@ inline constexpr std::uint32_t kMachineAttention = 0xFFu << 8;  // bits the mach
 namespace detail {
 inline std::atomic<std::uint32_t> attention{0};
 inline int queued_handlers = 0;  // touched only by the program's thread
-// Out of line and cold, so every step's check is a load, a test and a branch not taken.
-[[gnu::cold, gnu::noinline]] void check_events_slow();
+// Never inlined, so every step's check stays two loads, a test and a branch not taken.
+[[gnu::noinline]] void check_events_slow();
 } // namespace detail
 
 // Runs before every step of the program. With nothing pressed or queued it costs
