@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Every GoogleTest suite again, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in $BUILD_DIR-asan; the first report fails the run.
+# UndefinedBehaviorSanitizer in $BUILD_DIR-asan, assertions on; the first
+# report fails the run.
 set -euo pipefail
 "$VANTOLI_ROOT/scripts/deps.sh" build
 build="$BUILD_DIR-asan"
 cmake -S "$VANTOLI_ROOT" -B "$build" -DVANTOLI_WERROR=ON -DVANTOLI_SANITIZE=address,undefined \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOLI_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" -DVANTOLI_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$JOBS"
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
