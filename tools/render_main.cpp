@@ -21,7 +21,7 @@ using namespace vantoli;
 constexpr const char* kUsage =
     "usage: vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
     "                      [--out FILE.png] [--raw FILE] [--frames DIR [--every K]]\n"
-    "       vantoli-render --help\n";
+    "       vantoli-render --help | --version\n";
 
 constexpr const char* kHelp =
     "Runs the vantoli demo on a headless machine with a fixed clock and scripted\n"
@@ -41,6 +41,7 @@ constexpr const char* kHelp =
     "  --frames DIR         also write DIR/frame-000001.png, ... each time K more globes are complete\n"
     "  --every K            K for --frames (default 1)\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
     "The run stops when the demo ends, when it waits for a key the script cannot give\n"
     "now, or when N globes are complete, whichever comes first; a key timed at or after\n"
@@ -102,7 +103,13 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (argument == "--help") {
+            std::fputs(kUsage, stdout);
+            std::fputs("\n", stdout);
             std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::puts("vantoli-render " VANTOLI_VERSION);
             return 0;
         }
         std::optional<std::string> value;

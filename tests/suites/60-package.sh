@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# The Debian package: build it with scripts/deb.sh, check its files, install it
+# with apt into a fresh Debian 12 root that holds nothing but the minimal base
+# system, run the programs there, and remove it again without a trace.
+#
+# The base system comes from the Debian mirror this machine's apt uses
+# (VANTOLI_DEBIAN_MIRROR overrides it); its packages are kept in
+# BUILD_DIR/debian-root/ so that later runs need only the package index.
+set -euo pipefail
+: "${VANTOLI_ROOT:?}" "${BUILD_DIR:?}"
+JOBS=${JOBS:-$(nproc)}
+suite=$(basename "$0" .sh)
+
+failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+"$VANTOLI_ROOT/scripts/deps.sh" build window package
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantoli-$suite.XXXXXX")
+root=$work/root
+# debootstrap mounts /proc and /sys in the root while it works; whatever a
+# failure leaves mounted is unmounted, innermost first, before anything is deleted.
+cleanup() {
+  local point
+  for point in $(awk -v work="$work/" 'index($2, work) == 1 { print $2 }' /proc/self/mounts | sort -r); do
+    umount "$point" 2>/dev/null || umount -l "$point" || true
+  done
+  if grep -q " $work/" /proc/self/mounts; then
+    echo "$suite: $work still has mounts; left in place" >&2
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+
+# --- The package and its files, as built -----------------------------------
+
+package=$(BUILD_DIR=$BUILD_DIR JOBS=$JOBS "$VANTOLI_ROOT/scripts/deb.sh" | tail -n 1)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
+arch=$(dpkg --print-architecture)
+check "the package is named vantoli_${version}_$arch.deb" \
+  test "$(basename "$package")" = "vantoli_${version}_$arch.deb"
+
+field() { dpkg-deb --field "$package" "$1"; }
+check "its version is the project's" test "$(field Version)" = "$version"
+check "it is in section games" test "$(field Section)" = games
+check "it names a maintainer with an address" grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(field Maintainer)"
+check "it has a summary and a long description" test "$(field Description | wc -l)" -ge 3
+depends=$(field Depends)
+echo "Depends: $depends"
+for library in libc6 libstdc++6 libpng16-16; do
+  check "it depends on $library" grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends"
+done
+
+# The window program is packaged exactly when the build has it.
+has_window=false
+[ -x "$BUILD_DIR/app/vantoli" ] && has_window=true
+expected=(./usr/bin/vantoli-render ./usr/share/man/man1/vantoli-render.1.gz)
+if $has_window; then
+  expected+=(./usr/bin/vantoli ./usr/share/man/man6/vantoli.6.gz ./usr/share/applications/vantoli.desktop)
+  for size in 32 48 64 128 256; do expected+=("./usr/share/icons/hicolor/${size}x$size/apps/vantoli.png"); done
+  check "it depends on SDL2" grep -Eq '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$depends"
+else
+  echo "SKIP: the build has no window program vantoli yet; the package is checked without it"
+fi
+dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sort >"$work/package-files"
+printf '%s\n' "${expected[@]}" | sort >"$work/expected-files"
+check "it holds exactly the expected files" diff -u "$work/expected-files" "$work/package-files"
+
+# cmake --install puts the same files in place under any prefix.
+cmake --install "$BUILD_DIR" --prefix "$work/prefix" >/dev/null
+(cd "$work/prefix" && find . -type f -o -type l) | sed 's|^\./|./usr/|' | sort >"$work/installed-files"
+check "cmake --install installs the same files" diff -u "$work/expected-files" "$work/installed-files"
+
+# Both manual pages are built even without the window program: each renders
+# without a warning and speaks of what its program does.
+manual() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>"$work/man-warnings"; }
+for page in "$BUILD_DIR"/packaging/man/vantoli-render.1.gz "$BUILD_DIR"/packaging/man/vantoli.6.gz; do
+  name=$(basename "$page")
+  check "$name is gzip-compressed" gzip -t "$page"
+  manual "$page" >"$work/$name.txt"
+  check "$name renders without warnings" test ! -s "$work/man-warnings"
+  if [ -s "$work/man-warnings" ]; then cat "$work/man-warnings"; fi
+  check "$name carries the version" grep -q "vantoli $version" "$work/$name.txt"
+done
+render_page=$work/vantoli-render.1.gz.txt
+for option in $("$BUILD_DIR/tools/vantoli-render" --help | grep -Eo '^ +--[a-z]+' | tr -d ' '); do
+  check "vantoli-render(1) explains $option" grep -Eq "^ {7}$option( |$)" "$render_page"
+done
+for text in 'ended' 'waiting' 'globes' 'Out of memory' 'EXIT STATUS' 'KEY SCRIPTS'; do
+  check "vantoli-render(1) mentions '$text'" grep -q "$text" "$render_page"
+done
+demo_page=$work/vantoli.6.gz.txt
+for text in F1 F2 Alt+Enter 'takes no options' 'Illegal function call in set_screen_mode' \
+  'Hit any key to return to system' 'EXIT STATUS'; do
+  check "vantoli(6) mentions '$text'" grep -q "$text" "$demo_page"
+done
+
+check "the desktop entry is valid" desktop-file-validate "$VANTOLI_ROOT/packaging/vantoli.desktop"
+for size in 32 48 64 128 256; do
+  icon=$BUILD_DIR/packaging/icons/${size}x$size/vantoli.png
+  check "the ${size}x$size icon is a ${size}x$size PNG with transparency" \
+    grep -q "PNG image data, $size x $size, 8-bit/color RGBA" <<<"$(file -b "$icon")"
+done
+
+version_line=$("$BUILD_DIR/tools/vantoli-render" --version)
+check "vantoli-render --version says '$version_line'" test "$version_line" = "vantoli-render $version"
+
+# --- A fresh Debian 12 root -------------------------------------------------
+
+# The first 'deb' source for bookworm main in this machine's apt configuration.
+debian_mirror() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    awk '$1 == "deb" {
+           i = 2
+           if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+           if ($(i + 1) == "bookworm") { for (j = i + 2; j <= NF; j++) if ($j == "main") { print $i; exit } }
+         }' "$file"
+  done
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    awk 'BEGIN { RS = ""; FS = "\n" }
+         {
+           delete field
+           for (i = 1; i <= NF; i++) {
+             if ($i ~ /^#/ || $i !~ /:/) continue
+             key = tolower(substr($i, 1, index($i, ":") - 1))
+             field[key] = " " substr($i, index($i, ":") + 1) " "
+           }
+           if (field["types"] ~ / deb / && field["suites"] ~ / bookworm / && field["components"] ~ / main / &&
+               tolower(field["enabled"]) !~ / no /) {
+             split(field["uris"], uri, " "); print uri[1]; exit
+           }
+         }' "$file"
+  done
+}
+mirror=${VANTOLI_DEBIAN_MIRROR:-$(debian_mirror | head -n 1)}
+[ -n "$mirror" ] || { fail "no Debian bookworm mirror in /etc/apt (set VANTOLI_DEBIAN_MIRROR)"; exit 1; }
+echo "Debian mirror: $mirror"
+
+cache=$BUILD_DIR/debian-root
+base=$cache/bookworm-minbase-$arch.tgz
+mkdir -p "$cache/archives"
+if [ ! -s "$base" ]; then
+  echo "Fetching the Debian 12 base system into $base"
+  debootstrap --variant=minbase --arch="$arch" --make-tarball="$base.part" bookworm "$work/fetch" "$mirror" \
+    >"$work/debootstrap.log" 2>&1 || { tail -n 20 "$work/debootstrap.log"; fail "debootstrap --make-tarball"; exit 1; }
+  mv "$base.part" "$base"
+  rm -rf "$work/fetch"
+fi
+debootstrap --variant=minbase --arch="$arch" --unpack-tarball="$base" bookworm "$root" "$mirror" \
+  >"$work/debootstrap.log" 2>&1 || { tail -n 20 "$work/debootstrap.log"; fail "debootstrap into $root"; exit 1; }
+pass "a fresh Debian 12 root in $root"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+# Runs a command in the root with a clean environment: no display, no terminal.
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@" </dev/null
+}
+apt_in_root() {
+  # Packages fetched by earlier runs are offered again; apt checks each.
+  cp -n "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
+  in_root apt-get -y -q -o Dpkg::Use-Pty=0 --no-install-recommends "$@" >>"$work/apt.log" 2>&1 ||
+    { tail -n 30 "$work/apt.log"; return 1; }
+  cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
+}
+# What the root holds, leaving out logs, caches of apt and the scratch folders.
+snapshot() {
+  (cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./run -o -path ./tmp \
+    -o -path ./var/log -o -path ./var/cache/apt -o -path ./var/lib/apt/lists \) -prune -o -print | sort)
+  in_root dpkg-query -W -f='package ${Package} ${Version}\n' | sort
+}
+
+check "apt-get update in the root" apt_in_root update
+# man-db, to look the pages up as a user would, belongs to the root before the package.
+check "man-db installs in the root" apt_in_root install man-db
+# Its index is first built by a trigger; build it now, so that what the index
+# itself adds is not taken for the package's.
+in_root mandb --quiet
+snapshot >"$work/before"
+
+cp "$package" "$root/tmp/"
+if apt_in_root install "/tmp/$(basename "$package")"; then
+  pass "apt-get installs the package and what it declares"
+else
+  fail "apt-get installs the package"
+  exit 1
+fi
+in_root dpkg-query -W -f='${Package}\n' | sort >"$work/packages-after"
+echo "Installed with it: $(sed -n 's/^package \([^ ]*\) .*/\1/p' "$work/before" | comm -13 - "$work/packages-after" | tr '\n' ' ')"
+
+for program in vantoli-render $($has_window && echo vantoli); do
+  check "every library $program needs is found in the root" \
+    bash -c '! chroot "$0" /usr/bin/ldd "/usr/bin/$1" | grep -q "not found"' "$root" "$program"
+done
+
+rendered=$(in_root sh -c 'cd /tmp && vantoli-render --keys a --globes 3 --out f.png')
+check "vantoli-render in the root draws three globes ($rendered)" test "$rendered" = "outcome=globes globes=3"
+"$BUILD_DIR/tools/vantoli-render" --keys a --globes 3 --out "$work/f.png" >/dev/null
+check "its picture is the build's, to the byte" cmp "$root/tmp/f.png" "$work/f.png"
+check "vantoli-render --version in the root" test "$(in_root vantoli-render --version)" = "vantoli-render $version"
+
+check "man finds vantoli-render(1)" test "$(in_root man -w vantoli-render)" = /usr/share/man/man1/vantoli-render.1.gz
+check "man -l renders vantoli-render(1) in the root" \
+  bash -c 'chroot "$0" /usr/bin/env -i LC_ALL=C.UTF-8 MANWIDTH=80 man -l /usr/share/man/man1/vantoli-render.1.gz | grep -q "^KEY SCRIPTS"' "$root"
+
+if $has_window; then
+  check "man finds vantoli(6)" test "$(in_root man -w 6 vantoli)" = /usr/share/man/man6/vantoli.6.gz
+  check "man -l renders vantoli(6) in the root" \
+    bash -c 'chroot "$0" /usr/bin/env -i LC_ALL=C.UTF-8 MANWIDTH=80 man -l /usr/share/man/man6/vantoli.6.gz | grep -q "^KEYS"' "$root"
+  check "the installed desktop entry is valid" desktop-file-validate "$root/usr/share/applications/vantoli.desktop"
+  status=0
+  message=$(in_root timeout 20 vantoli 2>&1) || status=$?
+  printf '%s\n' "$message" | sed 's/^/  vantoli: /'
+  check "vantoli without a display exits 1" test "$status" -eq 1
+  check "it says that it could not set the screen mode" grep -q '^Illegal function call in set_screen_mode: ' <<<"$message"
+  check "it says to hit any key" grep -q '^Hit any key to return to system$' <<<"$message"
+else
+  echo "SKIP: no window program vantoli in the package yet; its no-display check is skipped"
+fi
+
+# --- Removal ----------------------------------------------------------------
+
+check "apt-get purge removes the package" apt_in_root purge vantoli
+check "apt-get autoremove takes away what came with it" apt_in_root autoremove --purge
+snapshot >"$work/after"
+check "the root holds exactly what it held before the package" diff -u "$work/before" "$work/after"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$suite: $failures checks failed"
+  exit 1
+fi
+echo "$suite: all checks passed"
