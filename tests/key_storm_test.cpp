@@ -6,7 +6,8 @@
 // key rules (traps, the handler queue, the keyboard buffer and the three checks
 // of a key wait) tells how the run ends; the real run must end the same way,
 // show the farewell it implies, and keep only the colours the program uses at
-// that moment. Every failure prints the seed that reproduces it.
+// that moment. Every failure prints the seed that reproduces it; rerun that one
+// alone with VANTOLI_STORM_SEED=SEED.
 
 #include "platform/headless/headless_machine.h"
 #include "services/display.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -38,6 +40,24 @@ using When = ScriptItem::When;
 
 constexpr std::uint64_t kLinesPerGlobe = 496;
 constexpr std::uint32_t kFirstSeed = 20261223;
+
+// The seeds of one storm: `count` from `first`, or only the one named by
+// VANTOLI_STORM_SEED (none if it belongs to another storm), to rerun a failure.
+std::vector<std::uint32_t> storm_seeds(std::uint32_t first, int count)
+{
+    std::vector<std::uint32_t> seeds;
+    if (const char* chosen = std::getenv("VANTOLI_STORM_SEED")) {
+        const auto seed = static_cast<std::uint32_t>(std::strtoul(chosen, nullptr, 10));
+        if (seed >= first && seed - first < static_cast<std::uint32_t>(count))
+            seeds.push_back(seed);
+        return seeds;
+    }
+    for (int run = 0; run < count; ++run)
+        seeds.push_back(first + static_cast<std::uint32_t>(run));
+    return seeds;
+}
+
+bool one_seed_chosen() { return std::getenv("VANTOLI_STORM_SEED") != nullptr; }
 
 enum class Kind { F1, F2, Ordinary };
 
@@ -507,8 +527,7 @@ TEST(KeyStorm, RunsEndAsTheKeyRulesSay)
     int band_farewells = 0;
     int title_farewells = 0;
     std::array<int, 3> outcomes{};
-    for (int run = 0; run < kRuns; ++run) {
-        const std::uint32_t seed = kFirstSeed + static_cast<std::uint32_t>(run);
+    for (const std::uint32_t seed : storm_seeds(kFirstSeed, kRuns)) {
         Storm storm(seed);
         const std::uint64_t globe_limit = 1 + static_cast<std::uint64_t>(storm.below(4));
         const std::int32_t clock = storm.clock();
@@ -529,6 +548,8 @@ TEST(KeyStorm, RunsEndAsTheKeyRulesSay)
             return;  // the trace above names the seed
     }
     // The storms must reach every ending and both farewells, mostly by decided scripts.
+    if (one_seed_chosen())
+        return;
     EXPECT_GT(decided, kRuns * 9 / 10);
     for (const int count : outcomes)
         EXPECT_GT(count, kRuns / 20);
@@ -542,8 +563,7 @@ TEST(KeyStorm, RunsEndAsTheKeyRulesSay)
 TEST(KeyStorm, KeysAtAnyCheckKeepTheScreenSound)
 {
     constexpr int kRuns = 600;
-    for (int run = 0; run < kRuns; ++run) {
-        const std::uint32_t seed = kFirstSeed + 1'000'000 + static_cast<std::uint32_t>(run);
+    for (const std::uint32_t seed : storm_seeds(kFirstSeed + 1'000'000, kRuns)) {
         Storm storm(seed);
         const std::uint64_t globe_limit = 1 + static_cast<std::uint64_t>(storm.below(3));
         const std::int32_t clock = storm.clock();
@@ -575,8 +595,7 @@ TEST(KeyStorm, PausesLeaveNoTrace)
 {
     constexpr int kRuns = 400;
     int compared = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const std::uint32_t seed = kFirstSeed + 2'000'000 + static_cast<std::uint32_t>(run);
+    for (const std::uint32_t seed : storm_seeds(kFirstSeed + 2'000'000, kRuns)) {
         Storm storm(seed);
         const std::uint64_t globe_limit = 1 + static_cast<std::uint64_t>(storm.below(4));
         const std::int32_t clock = storm.clock();
@@ -619,7 +638,9 @@ TEST(KeyStorm, PausesLeaveNoTrace)
         if (testing::Test::HasFailure())
             return;
     }
-    EXPECT_GT(compared, kRuns / 4);
+    if (!one_seed_chosen()) {
+        EXPECT_GT(compared, kRuns / 4);
+    }
 }
 
 // A pause that ends with F2 pressed during it is followed by a new pause at
