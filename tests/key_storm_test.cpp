@@ -57,6 +57,7 @@ std::vector<std::uint32_t> storm_seeds(std::uint32_t first, int count)
     return seeds;
 }
 
+// Whether VANTOLI_STORM_SEED picked one seed to rerun.
 bool one_seed_chosen() { return std::getenv("VANTOLI_STORM_SEED") != nullptr; }
 
 enum class Kind { F1, F2, Ordinary };
@@ -77,6 +78,7 @@ constexpr std::array<StormKey, 20> kKeys = {{
     {{0, 77}, Kind::Ordinary}, {{0, 86}, Kind::Ordinary}, {{0, 133}, Kind::Ordinary},  // Right, Shift-F3, F11
 }};
 
+// What a storm key does: the F1 trap, the F2 trap, or nothing but a key.
 Kind kind_of(Key key)
 {
     for (const StormKey& storm : kKeys)
@@ -124,6 +126,7 @@ public:
     {
     }
 
+    // Follows the script from the title's wait to the end of the run.
     Prediction predict()
     {
         try {
@@ -155,6 +158,7 @@ private:
     };
     static constexpr int kBufferSize = 16;
 
+    // A trap key is remembered for the next check; any other goes into the buffer.
     void press(const ScriptItem& item)
     {
         switch (kind_of(item.key)) {
@@ -173,6 +177,7 @@ private:
             press(m_items[m_next++]);
     }
 
+    // Queues a pending key whose handler may start.
     void queue_if_due(int trap)
     {
         if (m_pending[trap] && !m_stopped[trap] && !m_queued[trap]) {
@@ -239,8 +244,10 @@ private:
         }
     }
 
+    // F2: wait for any other key.
     void pause() { wait(); }
 
+    // F1: the farewell, its key, and the end.
     void quit()
     {
         m_prediction.band = m_phase == 2;
@@ -308,9 +315,11 @@ bool farewell_at(const Framebuffer& screen, int row, int column, int blank_rows)
     return true;
 }
 
+// The two forms of the farewell: the band over the globes, the row over the title's notice.
 bool band_on_screen(const Framebuffer& screen) { return farewell_at(screen, 15, 24, 1); }
 bool title_farewell_on_screen(const Framebuffer& screen) { return farewell_at(screen, 25, 19, 0); }
 
+// Whether a pixel lies in the cells the band covers: rows 14-16, columns 24-58.
 bool in_band(int x, int y) { return x >= 184 && x <= 463 && y >= 208 && y <= 255; }
 
 using Colours = std::bitset<16>;
@@ -321,6 +330,7 @@ struct Census {
     Colours outside;
 };
 
+// Takes the census, failing on any pixel outside 0-15.
 Census census(const Framebuffer& screen)
 {
     std::array<bool, 256> inside{}, outside{};
@@ -345,6 +355,7 @@ Census census(const Framebuffer& screen)
     return found;
 }
 
+// A set of colours by number.
 Colours colours(std::initializer_list<int> numbers)
 {
     Colours set;
@@ -353,6 +364,7 @@ Colours colours(std::initializer_list<int> numbers)
     return set;
 }
 
+// The colour numbers of a set, for messages.
 std::string names(Colours set)
 {
     std::string text;
@@ -377,6 +389,7 @@ void expect_within(Colours found, Colours allowed, const char* where)
     EXPECT_EQ((found & ~allowed).none(), true) << where << ": unexpected colours " << names(found & ~allowed);
 }
 
+// A script, short enough for a failure message.
 std::string describe(const std::vector<ScriptItem>& items)
 {
     std::string text;
@@ -394,14 +407,15 @@ std::string describe(const std::vector<ScriptItem>& items)
     return text;
 }
 
-// One run, with the screen checked at every globe boundary: then the disc just
-// drawn on is whole, so no grey is left, and only the sky, the stars and the
-// globes drawn so far are on screen, the latest one among them.
+// How a run stopped, and its last screen.
 struct Observed {
     RunResult result;
     Framebuffer screen;
 };
 
+// One run, with the screen checked at every globe boundary: then the disc just
+// drawn on is whole, so no grey is left, and only the sky, the stars and the
+// globes drawn so far are on screen, the latest one among them.
 Observed run_checked(std::vector<ScriptItem> items, std::int32_t clock, std::uint64_t globe_limit)
 {
     RunSettings settings;
@@ -421,13 +435,17 @@ Observed run_checked(std::vector<ScriptItem> items, std::int32_t clock, std::uin
     return observed;
 }
 
+// The random scripts of one seed.
 class Storm {
 public:
     explicit Storm(std::uint32_t seed) : m_random(seed) {}
 
+    // A number in [0, bound).
     int below(int bound) { return static_cast<int>(m_random() % static_cast<std::uint32_t>(bound)); }
+    // True `percent` times in a hundred.
     bool chance(int percent) { return below(100) < percent; }
 
+    // A random key of the kind.
     Key key_of(Kind kind)
     {
         for (;;) {
@@ -444,6 +462,7 @@ public:
         return key_of(roll < 12 ? Kind::F1 : roll < 45 ? Kind::F2 : Kind::Ordinary);
     }
 
+    // A time of day in hundredths of a second.
     std::int32_t clock() { return below(24 * 60 * 60 * 100); }
 
     // Typed keys for the title, then keys after random lines, some typed among them.
