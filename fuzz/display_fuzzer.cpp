@@ -5,7 +5,8 @@
 // that sits between two canary blocks, so a write outside a framebuffer shows
 // as a broken canary (or as an AddressSanitizer report), and a display
 // operation that writes anything but what its arguments allow shows as a
-// difference from the operation's own rules.
+// difference from the operation's own rules. Time per operation is bounded by
+// libFuzzer's -timeout (scripts/fuzz.sh), at most 64 operations an input.
 
 #include "services/display.h"
 #include "services/font.h"
@@ -53,6 +54,7 @@ struct GuardedScreen {
     std::array<std::uint8_t, kGuardSize> after;
 };
 
+// Every display operation, and the two hooks that change how they run.
 enum class Operation : std::uint8_t {
     ClearScreen,
     SetScreenMode,
@@ -85,6 +87,7 @@ constexpr std::array<double, 40> kEdgeValues = {
     9.3e18, -9.3e18, 1e15, 30.5,
 };
 
+// A number of any kind: an edge value, a half step near the screen, any bit pattern, any double.
 double number(FuzzedDataProvider& data)
 {
     switch (data.ConsumeIntegralInRange<int>(0, 3)) {
@@ -112,12 +115,14 @@ std::string text(FuzzedDataProvider& data)
     return repeated;
 }
 
+// Reports a broken property and stops, so libFuzzer keeps the input.
 [[noreturn]] void fault(const char* operation, const char* what)
 {
     std::fprintf(stderr, "display fuzzer: after %s: %s\n", operation, what);
     std::abort();
 }
 
+// Stops on a property that does not hold.
 void expect(bool holds, const char* operation, const char* what)
 {
     if (!holds)
@@ -143,6 +148,7 @@ bool may_be_on_screen(double value, int size)
     return value > -1.0 && value < size + 1.0;
 }
 
+// A rectangle of pixels, edges included.
 struct Box {
     std::int64_t left, top, right, bottom;
 
@@ -156,6 +162,7 @@ struct Allowed {
     std::optional<Colour> never_over;  // a fill never paints over its border
 };
 
+// The fuzzer's state across inputs: the machine, the mirror and the screen before each operation.
 class Session {
 public:
     Session() : m_mirror(new GuardedScreen), m_mirror_filler(std::make_unique<raster::Filler>())
@@ -164,6 +171,7 @@ public:
         m_mirror->after.fill(kCanary);
     }
 
+    // Runs one input from a fresh start: up to 64 operations, each checked.
     void run(FuzzedDataProvider& data)
     {
         attach_machine(m_machine);
@@ -179,6 +187,7 @@ public:
     }
 
 private:
+    // One operation with arguments from the input, mirrored, then its checks.
     void step(FuzzedDataProvider& data)
     {
         const auto operation = data.ConsumeEnum<Operation>();
@@ -383,6 +392,7 @@ private:
         next_row();
     }
 
+    // The graphics cursor stands at the rounded point, within the coordinate limit.
     void expect_cursor(const char* name, double x, double y)
     {
         const Point cursor = graphics_cursor();
@@ -396,6 +406,7 @@ private:
                name, "graphics cursor on screen for a point off screen");
     }
 
+    // The one pixel a point may change.
     static Box point_box(double x, double y)
     {
         const std::int64_t px = to_pixel(x), py = to_pixel(y);
