@@ -51,6 +51,13 @@ std::int64_t clamp_to(double value, std::int64_t low, std::int64_t high)
     return std::clamp(to_pixel(value), low, high);
 }
 
+void plot_at(double x, double y, Colour colour)
+{
+    state.graphics = {to_pixel(x), to_pixel(y)};
+    raster::plot(state.screen, state.graphics.x, state.graphics.y, colour);
+    ++state.version;
+}
+
 void fill_or_stop(double x, double y, double fill, double border)
 {
     state.graphics = {to_pixel(x), to_pixel(y)};
@@ -126,15 +133,14 @@ void print_line(std::string_view text)
 
 void set_pixel(double x, double y)
 {
-    set_pixel(x, y, state.foreground);
+    check_events();
+    plot_at(x, y, state.foreground);  // the foreground as a handler run by the check left it
 }
 
 void set_pixel(double x, double y, double colour)
 {
     check_events();
-    state.graphics = {to_pixel(x), to_pixel(y)};
-    raster::plot(state.screen, state.graphics.x, state.graphics.y, to_colour(colour));
-    ++state.version;
+    plot_at(x, y, to_colour(colour));
 }
 
 void line_to(double x, double y)

@@ -196,8 +196,13 @@ double next_random()
 void end_program()
 {
     check_events();
-    for (Trap& trap : state.traps)
+    // Release the keyboard and forget every press still due, so that no handler
+    // runs after this, even one that became due inside the check above.
+    for (Trap& trap : state.traps) {
         trap.on.store(false, std::memory_order_release);
+        trap.pending = trap.queued = false;
+    }
+    detail::queued_handlers = 0;
     throw ProgramEnd{};
 }
 

@@ -31,9 +31,10 @@ void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t 
 // on. Works through an explicit list of pending row spans allocated once.
 class Filler {
 public:
-    // The most spans a full screen can ever have pending: every run is painted at
-    // most once and pushes at most its two neighbour rows.
-    static constexpr std::size_t kScreenCapacity = 2 * (kScreenWidth / 2) * kScreenHeight + 2;
+    // More spans than a full screen can ever have pending: a row holds at most 320
+    // runs, each run is painted at most once, and a painted run pushes at most three
+    // spans (the row ahead, and the parts of the row behind beyond its parent run).
+    static constexpr std::size_t kScreenCapacity = 3 * (kScreenWidth / 2) * kScreenHeight + 2;
 
     explicit Filler(std::size_t capacity = kScreenCapacity);
 

@@ -1,0 +1,315 @@
+#include "platform/sdl/key_translation.h"
+
+#include <algorithm>
+
+namespace vantoli::sdl {
+
+namespace {
+
+// SDL scancodes are USB usage codes; the program knows the PC's set-1 codes.
+// Indexed by SDL scancode from SDL_SCANCODE_A (4) to SDL_SCANCODE_SLASH (56).
+constexpr std::array<std::uint8_t, 53> kMainBlockScan = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
+    2, 3, 4, 5, 6, 7, 8, 9, 10, 11,                      // 1-9, 0
+    28, 1, 14, 15, 57,                                   // Enter, Esc, Backspace, Tab, Space
+    12, 13, 26, 27, 43, 43, 39, 40, 41, 51, 52, 53,      // - = [ ] \ # ; ' ` , . /
+};
+
+// The PC scan code of a key of the main block, or 0.
+std::uint8_t main_block_scan(SDL_Scancode scancode)
+{
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_SLASH)
+        return kMainBlockScan[static_cast<std::size_t>(scancode - SDL_SCANCODE_A)];
+    if (scancode == SDL_SCANCODE_NONUSBACKSLASH)
+        return 86;
+    return 0;
+}
+
+enum class Modifier { None, Shift, Ctrl, Alt };
+
+// One modifier decides, as on the PC: Alt over Ctrl over Shift.
+Modifier ruling_modifier(Uint16 modifiers)
+{
+    if ((modifiers & KMOD_ALT) != 0)
+        return Modifier::Alt;
+    if ((modifiers & KMOD_CTRL) != 0)
+        return Modifier::Ctrl;
+    if ((modifiers & KMOD_SHIFT) != 0)
+        return Modifier::Shift;
+    return Modifier::None;
+}
+
+// Codes of a key without a character, plain and with Shift, Ctrl or Alt; 0
+// where that combination gives no key.
+struct ExtendedCodes {
+    std::uint8_t plain, shift, ctrl, alt;
+
+    std::uint8_t with(Modifier modifier) const
+    {
+        switch (modifier) {
+        case Modifier::None: return plain;
+        case Modifier::Shift: return shift;
+        case Modifier::Ctrl: return ctrl;
+        case Modifier::Alt: return alt;
+        }
+        return 0;
+    }
+};
+
+// A key without a character, or nothing for code 0.
+std::optional<Key> extended(std::uint8_t scan)
+{
+    if (scan == 0)
+        return std::nullopt;
+    return Key{0, scan};
+}
+
+// F1-F12: each modifier has its own range of codes.
+std::optional<Key> function_key(SDL_Scancode scancode, Modifier modifier)
+{
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
+        const auto index = static_cast<std::uint8_t>(scancode - SDL_SCANCODE_F1);
+        const ExtendedCodes codes{static_cast<std::uint8_t>(59 + index), static_cast<std::uint8_t>(84 + index),
+                                  static_cast<std::uint8_t>(94 + index), static_cast<std::uint8_t>(104 + index)};
+        return extended(codes.with(modifier));
+    }
+    if (scancode == SDL_SCANCODE_F11)
+        return extended(ExtendedCodes{133, 135, 137, 139}.with(modifier));
+    if (scancode == SDL_SCANCODE_F12)
+        return extended(ExtendedCodes{134, 136, 138, 140}.with(modifier));
+    return std::nullopt;
+}
+
+// The editing and arrow keys, on their own block or on the keypad with Num
+// Lock off. Shift leaves them plain; Ctrl and Alt give the enhanced keyboard's codes.
+struct NavigationKey {
+    SDL_Scancode key;
+    SDL_Scancode keypad;
+    ExtendedCodes codes;
+};
+constexpr std::array<NavigationKey, 10> kNavigationKeys = {{
+    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, {71, 71, 119, 151}},
+    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, {72, 72, 141, 152}},
+    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, {73, 73, 132, 153}},
+    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, {75, 75, 115, 155}},
+    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, {77, 77, 116, 157}},
+    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, {79, 79, 117, 159}},
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, {80, 80, 145, 160}},
+    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, {81, 81, 118, 161}},
+    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, {82, 82, 146, 162}},
+    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, {83, 83, 147, 163}},
+}};
+
+// The editing and arrow keys of their own block.
+std::optional<Key> navigation_key(SDL_Scancode scancode, Modifier modifier)
+{
+    for (const NavigationKey& key : kNavigationKeys)
+        if (key.key == scancode)
+            return extended(key.codes.with(modifier));
+    return std::nullopt;
+}
+
+// The keypad: digits and the point with Num Lock on (Shift turns it off for the
+// press), the arrow and editing keys with it off; its operators always type.
+std::optional<Key> keypad_key(SDL_Scancode scancode, Uint16 modifiers, bool& handled)
+{
+    handled = true;
+    const Modifier modifier = ruling_modifier(modifiers);
+    switch (scancode) {
+    case SDL_SCANCODE_KP_DIVIDE: return Key{'/', 53};
+    case SDL_SCANCODE_KP_MULTIPLY: return Key{'*', 55};
+    case SDL_SCANCODE_KP_MINUS: return Key{'-', 74};
+    case SDL_SCANCODE_KP_PLUS: return Key{'+', 78};
+    case SDL_SCANCODE_KP_ENTER: return Key{static_cast<std::uint8_t>(modifier == Modifier::Ctrl ? 10 : 13), 28};
+    default: break;
+    }
+    const bool digits = ((modifiers & KMOD_NUM) != 0) != ((modifiers & KMOD_SHIFT) != 0);
+    if (scancode == SDL_SCANCODE_KP_5)
+        return digits ? std::optional<Key>(Key{'5', 76}) : std::nullopt;
+    for (const NavigationKey& key : kNavigationKeys) {
+        if (key.keypad != scancode)
+            continue;
+        if (digits && modifier != Modifier::Alt && modifier != Modifier::Ctrl) {
+            const std::uint8_t character = scancode == SDL_SCANCODE_KP_PERIOD
+                                               ? '.'
+                                               : static_cast<std::uint8_t>(scancode == SDL_SCANCODE_KP_0 ? '0' : '1' + (scancode - SDL_SCANCODE_KP_1));
+            return Key{character, key.codes.plain};
+        }
+        return extended(key.codes.with(modifier == Modifier::Shift ? Modifier::None : modifier));
+    }
+    handled = false;
+    return std::nullopt;
+}
+
+// Enter, Esc, Backspace, Tab and Space, known by position.
+std::optional<Key> control_key(SDL_Scancode scancode, Modifier modifier, bool& handled)
+{
+    handled = true;
+    switch (scancode) {
+    case SDL_SCANCODE_RETURN: return Key{static_cast<std::uint8_t>(modifier == Modifier::Ctrl ? 10 : 13), 28};
+    case SDL_SCANCODE_ESCAPE: return Key{27, 1};
+    case SDL_SCANCODE_BACKSPACE: return Key{static_cast<std::uint8_t>(modifier == Modifier::Ctrl ? 127 : 8), 14};
+    case SDL_SCANCODE_TAB: return modifier == Modifier::Shift ? Key{0, 15} : Key{9, 15};
+    case SDL_SCANCODE_SPACE: return Key{' ', 57};
+    default: handled = false; return std::nullopt;
+    }
+}
+
+// The US layout's Shift on the keys that are not letters.
+char shifted(char character)
+{
+    constexpr std::string_view plain = "`1234567890-=[]\\;',./";
+    constexpr std::string_view shift = "~!@#$%^&*()_+{}|:\"<>?";
+    const std::size_t at = plain.find(character);
+    return at == std::string_view::npos ? character : shift[at];
+}
+
+// A printable key, known by its character in the current layout.
+std::optional<Key> character_key(SDL_Keycode keycode, std::uint8_t scan, Uint16 modifiers)
+{
+    if (keycode < 0x21 || keycode > 0x7E)
+        return std::nullopt;
+    const auto character = static_cast<char>(keycode);
+    const Modifier modifier = ruling_modifier(modifiers);
+    const bool letter = character >= 'a' && character <= 'z';
+    switch (modifier) {
+    case Modifier::Alt:
+        if (letter)
+            return extended(scan);
+        if (character >= '1' && character <= '9')
+            return Key{0, static_cast<std::uint8_t>(120 + (character - '1'))};
+        if (character == '0')
+            return Key{0, 129};
+        if (character == '-')
+            return Key{0, 130};
+        if (character == '=')
+            return Key{0, 131};
+        return std::nullopt;
+    case Modifier::Ctrl:
+        if (letter)
+            return Key{static_cast<std::uint8_t>(character - 'a' + 1), scan};
+        switch (character) {
+        case '[': return Key{27, scan};
+        case '\\': return Key{28, scan};
+        case ']': return Key{29, scan};
+        case '6': return Key{30, scan};
+        case '-': return Key{31, scan};
+        case '2': return Key{0, 3};
+        default: return std::nullopt;
+        }
+    case Modifier::Shift:
+    case Modifier::None: {
+        const bool shift = modifier == Modifier::Shift;
+        if (letter) {
+            const bool upper = shift != ((modifiers & KMOD_CAPS) != 0);
+            return Key{static_cast<std::uint8_t>(upper ? character - 'a' + 'A' : character), scan};
+        }
+        return Key{static_cast<std::uint8_t>(shift ? shifted(character) : character), scan};
+    }
+    }
+    return std::nullopt;
+}
+
+// Unicode characters of code page 437's upper half, from code 128 on.
+constexpr std::array<char16_t, 128> kCp437Upper = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Characters whose glyph code page 437 shares with another.
+struct Alias {
+    char32_t character;
+    std::uint8_t code;
+};
+constexpr std::array<Alias, 3> kAliases = {{
+    {0x03B2, 225},  // beta, drawn as sharp s
+    {0x03BC, 230},  // Greek mu, drawn as the micro sign
+    {0x2126, 234},  // ohm sign, drawn as omega
+}};
+
+// The next character of UTF-8 text, or U+FFFD for a malformed sequence.
+char32_t next_character(std::string_view text, std::size_t& at)
+{
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    if (lead < 0x80)
+        return lead;
+    int length = 0;
+    char32_t character = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 1;
+        character = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 2;
+        character = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 3;
+        character = lead & 0x07;
+    } else {
+        return 0xFFFD;
+    }
+    for (int i = 0; i < length; ++i) {
+        if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+            return 0xFFFD;
+        character = (character << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
+    }
+    constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (character < kSmallest[length] || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
+        return 0xFFFD;
+    return character;
+}
+
+} // namespace
+
+std::optional<Key> translate_key_down(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers)
+{
+    const Modifier modifier = ruling_modifier(modifiers);
+    if (auto key = function_key(scancode, modifier))
+        return key;
+    if (auto key = navigation_key(scancode, modifier))
+        return key;
+    bool handled = false;
+    if (auto key = keypad_key(scancode, modifiers, handled); handled)
+        return key;
+    if (auto key = control_key(scancode, modifier, handled); handled)
+        return key;
+    return character_key(keycode, main_block_scan(scancode), modifiers);
+}
+
+bool is_fullscreen_toggle(SDL_Scancode scancode, Uint16 modifiers)
+{
+    return (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
+}
+
+std::optional<std::uint8_t> cp437_code(char32_t character)
+{
+    if (character < 0x80)
+        return std::nullopt;
+    const auto found = std::find(kCp437Upper.begin(), kCp437Upper.end(), character);
+    if (found != kCp437Upper.end())
+        return static_cast<std::uint8_t>(128 + (found - kCp437Upper.begin()));
+    for (const Alias& alias : kAliases)
+        if (alias.character == character)
+            return alias.code;
+    return std::nullopt;
+}
+
+TypedKeys translate_text(std::string_view utf8)
+{
+    TypedKeys typed;
+    std::size_t at = 0;
+    while (at < utf8.size() && typed.count < typed.keys.size()) {
+        const char32_t character = next_character(utf8, at);
+        if (const auto code = cp437_code(character))
+            typed.keys[typed.count++] = Key{*code, 0};
+    }
+    return typed;
+}
+
+} // namespace vantoli::sdl

@@ -1,0 +1,234 @@
+#pragma once
+
+// Helpers shared by the tests of the demo: scripted runs on the headless
+// machine, keys, text cells against the font table, and an independent copy of
+// the random-number generator.
+
+#include "demo/program_state.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/picture.h"
+#include "services/display.h"
+#include "services/font.h"
+#include "services/framebuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantoli::demo_tests {
+
+using headless::Outcome;
+using headless::RunResult;
+using headless::RunSettings;
+using headless::ScriptItem;
+
+inline constexpr Key kF1{0, kScanF1};
+inline constexpr Key kF2{0, kScanF2};
+inline constexpr std::uint64_t kLinesPerGlobe = headless::kLinesPerGlobe;
+
+inline Key letter(char character)
+{
+    return Key{static_cast<std::uint8_t>(character), 0};
+}
+
+inline ScriptItem typed(Key key)
+{
+    return {key, ScriptItem::When::Typed, 0};
+}
+
+// Right after line `line` (1-496) of globe `globe` (from 1); line 496 is the
+// globe's completion.
+inline ScriptItem after_line(Key key, std::uint64_t globe, std::uint64_t line = kLinesPerGlobe)
+{
+    return {key, ScriptItem::When::AfterLine, (globe - 1) * kLinesPerGlobe + line};
+}
+
+inline ScriptItem before_check(Key key, std::uint64_t check)
+{
+    return {key, ScriptItem::When::BeforeCheck, check};
+}
+
+// The screen and the outcome of one run; the screen is copied because the next
+// run starts the services afresh.
+struct DemoRun {
+    RunResult result{};
+    std::unique_ptr<Framebuffer> screen;
+    std::uint64_t lines = 0;
+};
+
+inline DemoRun run_demo(RunSettings settings)
+{
+    headless::HeadlessMachine machine(std::move(settings));
+    DemoRun run;
+    run.result = machine.run();
+    run.screen = std::make_unique<Framebuffer>(vantoli::screen());
+    run.lines = line_count();
+    return run;
+}
+
+inline DemoRun run_demo(std::vector<ScriptItem> keys, std::uint64_t globe_limit, std::int32_t hundredths = 0)
+{
+    RunSettings settings;
+    settings.hundredths_since_midnight = hundredths;
+    settings.keys = std::move(keys);
+    settings.globe_limit = globe_limit;
+    return run_demo(std::move(settings));
+}
+
+inline std::string outcome_text(RunResult result)
+{
+    return std::string(headless::outcome_name(result.outcome)) + " globes=" + std::to_string(result.globes);
+}
+
+// Pixels where two screens differ, at most `limit` of them listed, for messages.
+inline std::string describe_differences(const Framebuffer& actual, const Framebuffer& expected, int limit = 8)
+{
+    std::ostringstream text;
+    int count = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            if (actual.at(x, y) != expected.at(x, y)) {
+                if (count < limit)
+                    text << "(" << x << "," << y << "): " << int(actual.at(x, y)) << " not " << int(expected.at(x, y))
+                         << "; ";
+                ++count;
+            }
+    return std::to_string(count) + " pixels differ. " + text.str();
+}
+
+// Writes `name`_actual.png and `name`_expected.png into the test's temporary
+// folder so a mismatch can be looked at, and says where.
+inline std::string save_mismatch(const std::string& name, const Framebuffer& actual, const Framebuffer& expected)
+{
+    const auto folder = std::filesystem::temp_directory_path() / "vantoli-test-pictures";
+    std::filesystem::create_directories(folder);
+    std::string error;
+    headless::write_png(folder / (name + "_actual.png"), actual, error);
+    headless::write_png(folder / (name + "_expected.png"), expected, error);
+    return "pictures in " + folder.string();
+}
+
+inline ::testing::AssertionResult same_screen(const Framebuffer& actual, const Framebuffer& expected,
+                                              const std::string& name = "screen")
+{
+    if (actual.pixels == expected.pixels)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << describe_differences(actual, expected) << save_mismatch(name, actual, expected);
+}
+
+// Writes one character into a text cell of `screen` as print_line would:
+// glyph pixels in `ink`, the rest colour 0. Rows and columns count from 1.
+inline void put_cell(Framebuffer& screen, int row, int column, unsigned char code, Colour ink)
+{
+    for (int line = 0; line < kCellHeight; ++line)
+        for (int bit = 0; bit < kCellWidth; ++bit) {
+            const bool set = (kFontGlyphs[code][line] & (0x80 >> bit)) != 0;
+            screen.pixels[static_cast<std::size_t>((16 * (row - 1) + line) * kScreenWidth + 8 * (column - 1) + bit)] =
+                set ? ink : 0;
+        }
+}
+
+inline void put_text(Framebuffer& screen, int row, int column, std::string_view text, Colour ink)
+{
+    for (const char character : text)
+        put_cell(screen, row, column++, static_cast<unsigned char>(character), ink);
+}
+
+// Whether the cell shows exactly `code` in `ink` on colour 0.
+inline ::testing::AssertionResult cell_shows(const Framebuffer& screen, int row, int column, unsigned char code,
+                                             Colour ink)
+{
+    for (int line = 0; line < kCellHeight; ++line)
+        for (int bit = 0; bit < kCellWidth; ++bit) {
+            const bool set = (kFontGlyphs[code][line] & (0x80 >> bit)) != 0;
+            const Colour actual = screen.at(8 * (column - 1) + bit, 16 * (row - 1) + line);
+            if (actual != (set ? ink : 0))
+                return ::testing::AssertionFailure()
+                       << "row " << row << " column " << column << " should show code " << int(code) << " in colour "
+                       << int(ink) << ", but line " << line << " pixel " << bit << " has colour " << int(actual);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+inline void expect_text(const Framebuffer& screen, int row, int column, std::string_view text, Colour ink)
+{
+    for (const char character : text)
+        EXPECT_TRUE(cell_shows(screen, row, column++, static_cast<unsigned char>(character), ink));
+}
+
+// The generator as the rules state it, kept apart from the services' copy.
+class ReferenceGenerator {
+public:
+    // The clock value, rounded to single and widened, seeds the state.
+    explicit ReferenceGenerator(std::int32_t hundredths)
+    {
+        const double seed = static_cast<float>(hundredths / 100.0);
+        const auto bits = std::bit_cast<std::uint64_t>(seed);
+        const auto byte = [bits](int n) { return static_cast<std::uint32_t>((bits >> (8 * n)) & 0xFF); };
+        const std::uint32_t x = (256 * byte(5) + byte(4)) ^ (256 * byte(7) + byte(6));
+        m_state = 256 * x + (327680 % 256);
+    }
+
+    double next()
+    {
+        m_state = (m_state * 0xFD43FDu + 0xC39EC3u) % (1u << 24);
+        return m_state / 16777216.0;
+    }
+
+private:
+    std::uint32_t m_state;
+};
+
+// The stars draw_sky plots, in order, from the generator's first 500 values.
+inline std::vector<std::pair<int, int>> reference_stars(std::int32_t hundredths)
+{
+    ReferenceGenerator generator(hundredths);
+    std::vector<std::pair<int, int>> stars;
+    for (int star = 0; star < 250; ++star) {
+        const int x = static_cast<int>(std::floor(generator.next() * 639));
+        const int y = static_cast<int>(std::floor(generator.next() * 479));
+        stars.emplace_back(x, y);
+    }
+    return stars;
+}
+
+// A globe's size and place as globe_loop computes them, each rounded once to single.
+struct GlobePlace {
+    float radius;
+    float center_x;
+    float center_y;
+};
+
+// The places of globes 2, 3, ... up to `last`, from the generator after the stars.
+inline std::vector<GlobePlace> reference_places(std::int32_t hundredths, int last)
+{
+    ReferenceGenerator generator(hundredths);
+    for (int value = 0; value < 500; ++value)
+        generator.next();
+    std::vector<GlobePlace> places;
+    for (int globe = 2; globe <= last; ++globe) {
+        GlobePlace place{};
+        place.radius = static_cast<float>(generator.next() * 70 + 20);
+        place.center_x = static_cast<float>((double(place.radius) + 1) + generator.next() * (598 - double(place.radius) * 2));
+        place.center_y = static_cast<float>(generator.next() * (460 - double(place.radius) * 2) + double(place.radius));
+        places.push_back(place);
+    }
+    return places;
+}
+
+inline int nearest(double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+} // namespace vantoli::demo_tests

@@ -1,0 +1,877 @@
+#include "services/raster.h"
+
+#include "tests/ascii_art.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <queue>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using vantoli::Colour;
+using vantoli::Framebuffer;
+using vantoli::kScreenHeight;
+using vantoli::kScreenWidth;
+using namespace vantoli::test;
+namespace raster = vantoli::raster;
+
+using Pixel = std::pair<std::int64_t, std::int64_t>;
+
+// A framebuffer is 300 KiB: too large for the stack of every test.
+std::unique_ptr<Framebuffer> blank_screen(Colour colour = kBlack)
+{
+    auto screen = std::make_unique<Framebuffer>();
+    screen->pixels.fill(colour);
+    return screen;
+}
+
+// Every pixel that is not black, sorted by (x, y).
+std::vector<Pixel> lit_pixels(const Framebuffer& screen)
+{
+    std::vector<Pixel> lit;
+    for (int x = 0; x < kScreenWidth; ++x)
+        for (int y = 0; y < kScreenHeight; ++y)
+            if (screen.at(x, y) != kBlack)
+                lit.emplace_back(x, y);
+    return lit;
+}
+
+std::vector<Pixel> sorted(std::vector<Pixel> pixels)
+{
+    std::sort(pixels.begin(), pixels.end());
+    return pixels;
+}
+
+// The on-screen pixels of the line from (x0, y0) to (x1, y1), straight from the
+// rule: traced from the end with the smaller x; with extents a >= b, pixel j
+// steps j along the longer axis and floor(j*b/a + 3/4) along the other. Only the
+// j whose longer-axis coordinate lies on the screen are visited, so any length
+// costs the same.
+std::vector<Pixel> rule_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+{
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const std::int64_t width = x1 - x0;
+    const std::int64_t height = y1 > y0 ? y1 - y0 : y0 - y1;
+    const std::int64_t direction_y = y1 >= y0 ? 1 : -1;
+    std::vector<Pixel> pixels;
+    const auto keep = [&](std::int64_t x, std::int64_t y) {
+        if (Framebuffer::on_screen(x, y))
+            pixels.emplace_back(x, y);
+    };
+    if (width == 0 && height == 0) {
+        keep(x0, y0);
+        return sorted(pixels);
+    }
+    // floor(j*b/a + 3/4) = floor((4jb + 3a) / 4a), all terms non-negative.
+    const auto other = [](std::int64_t j, std::int64_t a, std::int64_t b) { return (4 * j * b + 3 * a) / (4 * a); };
+    if (width >= height) {
+        for (std::int64_t x = 0; x < kScreenWidth; ++x) {
+            const std::int64_t j = x - x0;
+            if (j >= 0 && j <= width)
+                keep(x, y0 + direction_y * other(j, width, height));
+        }
+    } else {
+        for (std::int64_t y = 0; y < kScreenHeight; ++y) {
+            const std::int64_t j = direction_y * (y - y0);
+            if (j >= 0 && j <= height)
+                keep(x0 + other(j, height, width), y);
+        }
+    }
+    return sorted(pixels);
+}
+
+// The midpoint circle as its rule states it, lighting every reflection on screen.
+void rule_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
+{
+    const auto light = [&](std::int64_t x, std::int64_t y) {
+        if (Framebuffer::on_screen(x, y))
+            screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
+    };
+    const auto light_all = [&](std::int64_t u, std::int64_t v) {
+        for (const std::int64_t su : {u, -u})
+            for (const std::int64_t sv : {v, -v}) {
+                light(cx + su, cy + sv);
+                light(cx + sv, cy + su);
+            }
+    };
+    std::int64_t u = 0;
+    std::int64_t v = r;
+    std::int64_t d = 1 - r;
+    light_all(u, v);
+    while (u < v) {
+        if (d >= 0) {
+            d += 2 - 2 * v;
+            v -= 1;
+        }
+        d += 2 * u + 3;
+        u += 1;
+        light_all(u, v);
+    }
+}
+
+struct LineCase {
+    const char* name;
+    std::int64_t x0, y0, x1, y1;
+    std::vector<Pixel> expected;
+};
+
+// Lines in all eight directions, worked out by hand from the rule; each appears
+// from both ends, since tracing always starts at the smaller x.
+TEST(RasterLine, LightsThePixelsOfTheRuleInEveryDirection)
+{
+    const std::vector<LineCase> cases = {
+        {"the worked example", 0, 0, 4, 1, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+        {"gentle, rising to the left", 0, 1, 4, 0, {{0, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+        // The other axis steps once j*b/a reaches 1/4, not 1/2: (1,0) stays, (2,1) steps.
+        {"very gentle", 0, 0, 7, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}},
+        {"two over five", 0, 0, 5, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+        // At j = 6, j*b/a + 3/4 is exactly 3.
+        {"three over eight", 0, 0, 8, 3, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}, {8, 3}}},
+        {"three over eight, rising", 0, 3, 8, 0, {{0, 3}, {1, 2}, {2, 2}, {3, 2}, {4, 1}, {5, 1}, {6, 0}, {7, 0}, {8, 0}}},
+        {"steep, falling", 0, 0, 1, 4, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
+        {"steep, rising", 0, 4, 1, 0, {{0, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 0}}},
+        {"steep, three over eight", 0, 0, 3, 8, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}, {3, 6}, {3, 7}, {3, 8}}},
+        {"steep, rising, three over eight", 0, 8, 3, 0,
+         {{0, 8}, {1, 7}, {1, 6}, {1, 5}, {2, 4}, {2, 3}, {3, 2}, {3, 1}, {3, 0}}},
+        {"diagonal, falling", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"diagonal, rising", 0, 3, 3, 0, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}},
+        {"horizontal", 2, 5, 6, 5, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+        {"vertical", 3, 1, 3, 4, {{3, 1}, {3, 2}, {3, 3}, {3, 4}}},
+        {"zero length", 5, 5, 5, 5, {{5, 5}}},
+    };
+    for (const LineCase& line : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(line.name) + (reversed ? ", drawn from its far end" : ""));
+            auto screen = blank_screen();
+            if (reversed)
+                raster::line(*screen, line.x1, line.y1, line.x0, line.y0, kWhite);
+            else
+                raster::line(*screen, line.x0, line.y0, line.x1, line.y1, kWhite);
+            EXPECT_EQ(lit_pixels(*screen), sorted(line.expected));
+        }
+    }
+}
+
+// A line drawn as ASCII art, to show the shape of the three-over-eight case.
+TEST(RasterLine, ThreeOverEightAsArt)
+{
+    auto screen = blank_screen();
+    raster::line(*screen, 1, 1, 9, 4, kWhite);
+    EXPECT_EQ(read_art(*screen, 0, 0, 11, 6),
+              "...........\n"
+              ".@.........\n"
+              "..@@@......\n"
+              ".....@@....\n"
+              ".......@@@.\n"
+              "...........\n");
+}
+
+// A line partly off screen lights exactly the on-screen pixels of the whole
+// line, at every edge: clipping never restarts the line at the edge.
+TEST(RasterLine, ClipsToTheOnScreenPixelsOfTheWholeLine)
+{
+    const std::vector<LineCase> cases = {
+        {"across the left edge", -2, 0, 2, 1, {{0, 1}, {1, 1}, {2, 1}}},
+        {"across the right edge", 637, 5, 641, 6, {{637, 5}, {638, 6}, {639, 6}}},
+        {"across the top edge", 3, -2, 4, 2, {{4, 0}, {4, 1}, {4, 2}}},
+        {"across the bottom edge", 5, 477, 6, 481, {{5, 477}, {6, 478}, {6, 479}}},
+        {"rising across the bottom edge", 5, 482, 6, 478, {{6, 479}, {6, 478}}},
+        {"in at the top-left corner", -3, -1, 5, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 2}}},
+        {"past the corner without touching", -5, 3, 3, -5, {}},
+        {"wholly left", -10, -10, -1, -1, {}},
+        {"wholly right", 700, 10, 800, 20, {}},
+        {"wholly above", 10, -5, 20, -1, {}},
+        {"wholly below", 10, 480, 10, 900, {}},
+    };
+    for (const LineCase& line : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(line.name) + (reversed ? ", drawn from its far end" : ""));
+            auto screen = blank_screen();
+            if (reversed)
+                raster::line(*screen, line.x1, line.y1, line.x0, line.y0, kWhite);
+            else
+                raster::line(*screen, line.x0, line.y0, line.x1, line.y1, kWhite);
+            EXPECT_EQ(lit_pixels(*screen), sorted(line.expected));
+        }
+    }
+}
+
+// Lines far longer than the screen: across it whole, and diagonally from corner to
+// corner of the coordinate range.
+TEST(RasterLine, LongLinesLightOnlyTheirOnScreenPart)
+{
+    constexpr std::int64_t limit = raster::kCoordinateLimit;
+    {
+        SCOPED_TRACE("row 7 from far left to far right");
+        auto screen = blank_screen();
+        raster::line(*screen, -limit, 7, limit, 7, kWhite);
+        std::vector<Pixel> row;
+        for (int x = 0; x < kScreenWidth; ++x)
+            row.emplace_back(x, 7);
+        EXPECT_EQ(lit_pixels(*screen), row);
+    }
+    {
+        SCOPED_TRACE("the main diagonal of the whole coordinate range");
+        auto screen = blank_screen();
+        raster::line(*screen, limit, limit, -limit, -limit, kWhite);
+        std::vector<Pixel> diagonal;
+        for (int k = 0; k < kScreenHeight; ++k)
+            diagonal.emplace_back(k, k);
+        EXPECT_EQ(lit_pixels(*screen), diagonal);
+    }
+}
+
+// Random lines, many of them clipped, agree with the rule pixel for pixel, and
+// do so whichever end they are drawn from.
+TEST(RasterLine, RandomLinesFollowTheRuleFromEitherEnd)
+{
+    std::mt19937_64 random(20260101);
+    std::uniform_int_distribution<std::int64_t> near_x(-700, 1340);
+    std::uniform_int_distribution<std::int64_t> near_y(-500, 980);
+    std::uniform_int_distribution<std::int64_t> far(-raster::kCoordinateLimit, raster::kCoordinateLimit);
+    for (int trial = 0; trial < 600; ++trial) {
+        std::int64_t x0 = near_x(random), y0 = near_y(random), x1 = near_x(random), y1 = near_y(random);
+        if (trial % 5 == 4) {
+            x0 = far(random);
+            y1 = far(random);
+        }
+        std::ostringstream trace;
+        trace << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
+        SCOPED_TRACE(trace.str());
+        const std::vector<Pixel> expected = rule_line(x0, y0, x1, y1);
+        auto forward = blank_screen();
+        raster::line(*forward, x0, y0, x1, y1, kWhite);
+        ASSERT_EQ(lit_pixels(*forward), expected);
+        auto backward = blank_screen();
+        raster::line(*backward, x1, y1, x0, y0, kWhite);
+        ASSERT_EQ(lit_pixels(*backward), expected);
+    }
+}
+
+// Circles of radius 0 to 4 around (4, 4), worked out by hand from the midpoint rule.
+TEST(RasterCircle, SmallRadiiPixelForPixel)
+{
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0,
+         ".........\n"
+         ".........\n"
+         ".........\n"
+         ".........\n"
+         "....@....\n"
+         ".........\n"
+         ".........\n"
+         ".........\n"
+         ".........\n"},
+        {1,
+         ".........\n"
+         ".........\n"
+         ".........\n"
+         "....@....\n"
+         "...@.@...\n"
+         "....@....\n"
+         ".........\n"
+         ".........\n"
+         ".........\n"},
+        {2,
+         ".........\n"
+         ".........\n"
+         "...@@@...\n"
+         "..@...@..\n"
+         "..@...@..\n"
+         "..@...@..\n"
+         "...@@@...\n"
+         ".........\n"
+         ".........\n"},
+        {3,
+         ".........\n"
+         "...@@@...\n"
+         "..@...@..\n"
+         ".@.....@.\n"
+         ".@.....@.\n"
+         ".@.....@.\n"
+         "..@...@..\n"
+         "...@@@...\n"
+         ".........\n"},
+        {4,
+         "...@@@...\n"
+         ".@@...@@.\n"
+         ".@.....@.\n"
+         "@.......@\n"
+         "@.......@\n"
+         "@.......@\n"
+         ".@.....@.\n"
+         ".@@...@@.\n"
+         "...@@@...\n"},
+    };
+    for (const auto& [radius, art] : cases) {
+        SCOPED_TRACE("radius " + std::to_string(radius));
+        auto screen = blank_screen();
+        raster::circle(*screen, 4, 4, radius, kWhite);
+        EXPECT_EQ(read_art(*screen, 0, 0, 9, 9), art);
+        EXPECT_EQ(lit_pixels(*screen).size(), static_cast<std::size_t>(std::count(art.begin(), art.end(), '@')));
+    }
+}
+
+// A circle around the top-left corner keeps only its on-screen quarter.
+TEST(RasterCircle, ClippedAtTheCorner)
+{
+    auto screen = blank_screen();
+    raster::circle(*screen, 0, 0, 2, kWhite);
+    EXPECT_EQ(read_art(*screen, 0, 0, 4, 4),
+              "..@.\n"
+              "..@.\n"
+              "@@..\n"
+              "....\n");
+    EXPECT_EQ(lit_pixels(*screen).size(), 4u);
+}
+
+// Above radius 4096 the circle is traced only where it can reach the screen; it
+// must light exactly what the whole recurrence lights. Centres put the top arc,
+// the side arc and the octant boundary (where the recurrence's v falls fastest)
+// across the screen.
+TEST(RasterCircle, HugeRadiiLightWhatTheWholeRecurrenceLights)
+{
+    auto actual = blank_screen();
+    auto expected = blank_screen();
+    for (std::int64_t r = 4090; r <= 6000; ++r) {
+        const auto diagonal = static_cast<std::int64_t>(std::llround(static_cast<double>(r) / std::sqrt(2.0)));
+        const Pixel centres[] = {
+            {320, 240 + r - 5},           // the top arc crosses the screen
+            {320 - r + 3, 240},           // the right-hand arc
+            {320 - diagonal, 240 - diagonal},  // the lower-right octant boundary
+            {639 + diagonal - 2, -diagonal + 7},  // the lower-left one, near a corner
+        };
+        for (const auto& [cx, cy] : centres) {
+            actual->pixels.fill(kBlack);
+            expected->pixels.fill(kBlack);
+            raster::circle(*actual, cx, cy, r, kWhite);
+            rule_circle(*expected, cx, cy, r, kWhite);
+            ASSERT_TRUE(actual->pixels == expected->pixels)
+                << "radius " << r << " centre (" << cx << ", " << cy << ")";
+        }
+    }
+}
+
+// Random huge circles whose ring passes through a random point of the screen, and
+// a few with their centre on or near the screen.
+TEST(RasterCircle, RandomHugeCirclesLightWhatTheWholeRecurrenceLights)
+{
+    std::mt19937_64 random(42);
+    std::uniform_int_distribution<std::int64_t> radius(4097, 200000);
+    std::uniform_int_distribution<std::int64_t> screen_x(-20, kScreenWidth + 20);
+    std::uniform_int_distribution<std::int64_t> screen_y(-20, kScreenHeight + 20);
+    std::uniform_real_distribution<double> angle(0.0, 2 * 3.14159265358979);
+    auto actual = blank_screen();
+    auto expected = blank_screen();
+    for (int trial = 0; trial < 150; ++trial) {
+        const std::int64_t r = trial < 140 ? radius(random) : 4097 + trial;
+        const double theta = angle(random);
+        std::int64_t cx = screen_x(random);
+        std::int64_t cy = screen_y(random);
+        if (trial < 140) {
+            cx -= std::llround(static_cast<double>(r) * std::cos(theta));
+            cy -= std::llround(static_cast<double>(r) * std::sin(theta));
+        }
+        actual->pixels.fill(kBlack);
+        expected->pixels.fill(kBlack);
+        raster::circle(*actual, cx, cy, r, kWhite);
+        rule_circle(*expected, cx, cy, r, kWhite);
+        ASSERT_TRUE(actual->pixels == expected->pixels) << "radius " << r << " centre (" << cx << ", " << cy << ")";
+    }
+}
+
+// Radii of millions, where squares pass 2^40 and the integer square root the
+// trace starts from must be exact.
+TEST(RasterCircle, VeryLargeRadiiLightWhatTheWholeRecurrenceLights)
+{
+    auto actual = blank_screen();
+    auto expected = blank_screen();
+    for (const std::int64_t r : {std::int64_t{1} << 20, (std::int64_t{1} << 24) - 3}) {
+        const auto diagonal = static_cast<std::int64_t>(std::llround(static_cast<double>(r) / std::sqrt(2.0)));
+        const Pixel centres[] = {{320, 240 + r - 5}, {320 - diagonal, 240 - diagonal}, {-r + 600, 479 - 3}};
+        for (const auto& [cx, cy] : centres) {
+            actual->pixels.fill(kBlack);
+            expected->pixels.fill(kBlack);
+            raster::circle(*actual, cx, cy, r, kWhite);
+            rule_circle(*expected, cx, cy, r, kWhite);
+            EXPECT_FALSE(lit_pixels(*expected).empty());
+            ASSERT_TRUE(actual->pixels == expected->pixels) << "radius " << r << " centre (" << cx << ", " << cy << ")";
+        }
+    }
+}
+
+// The largest radius the display can pass, with its ring across the screen,
+// finishes at once (tracing the whole circle would take seconds).
+TEST(RasterCircle, LargestRadiusFinishes)
+{
+    constexpr std::int64_t r = raster::kCoordinateLimit;
+    auto screen = blank_screen();
+    const auto start = std::chrono::steady_clock::now();
+    raster::circle(*screen, 320, r + 10, r, kWhite);  // the top arc lies on row 10 around x = 320
+    raster::circle(*screen, -r, -r, r, kWhite);
+    raster::circle(*screen, 320, 240, r, kWhite);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(screen->at(320, 10), kWhite);
+    EXPECT_EQ(screen->at(320, 11), kBlack);
+}
+
+// The pixels a fill seeded at the centre of a ring must paint: on each row the
+// ring touches, everything from its leftmost to its rightmost pixel.
+std::unique_ptr<Framebuffer> expected_disc(std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
+{
+    std::vector<std::int64_t> left(static_cast<std::size_t>(2 * r + 1), r + 1);
+    std::vector<std::int64_t> right(static_cast<std::size_t>(2 * r + 1), -r - 1);
+    const auto note = [&](std::int64_t x, std::int64_t y) {
+        auto& l = left[static_cast<std::size_t>(y + r)];
+        auto& h = right[static_cast<std::size_t>(y + r)];
+        l = std::min(l, x);
+        h = std::max(h, x);
+    };
+    std::int64_t u = 0, v = r, d = 1 - r;
+    const auto note_all = [&] {
+        for (const std::int64_t su : {u, -u})
+            for (const std::int64_t sv : {v, -v}) {
+                note(su, sv);
+                note(sv, su);
+            }
+    };
+    note_all();
+    while (u < v) {
+        if (d >= 0) {
+            d += 2 - 2 * v;
+            v -= 1;
+        }
+        d += 2 * u + 3;
+        u += 1;
+        note_all();
+    }
+    auto screen = blank_screen();
+    for (std::int64_t y = -r; y <= r; ++y) {
+        const auto row = static_cast<std::size_t>(y + r);
+        for (std::int64_t x = left[row]; x <= right[row]; ++x)
+            if (Framebuffer::on_screen(cx + x, cy + y))
+                screen->pixels[static_cast<std::size_t>((cy + y) * kScreenWidth + cx + x)] = colour;
+    }
+    return screen;
+}
+
+// A fill seeded at the centre of a circle in its border colour paints exactly the
+// disc, for every radius up to 300, also where the screen's edges clip the circle.
+TEST(RasterFill, StaysInsideACircleOfItsBorderColour)
+{
+    const Pixel centres[] = {{320, 240}, {0, 0}, {639, 479}, {3, 200}, {600, 470}, {150, 1}};
+    auto screen = blank_screen();
+    raster::Filler filler;
+    for (std::int64_t r = 1; r <= 300; ++r) {
+        for (const auto& [cx, cy] : centres) {
+            screen->pixels.fill(kBlack);
+            raster::circle(*screen, cx, cy, r, 8);
+            ASSERT_TRUE(filler.fill(*screen, cx, cy, 8, 8));
+            ASSERT_TRUE(screen->pixels == expected_disc(cx, cy, r, 8)->pixels)
+                << "radius " << r << " centre (" << cx << ", " << cy << ")";
+        }
+    }
+}
+
+struct FillCase {
+    const char* name;
+    std::string before;
+    int seed_x, seed_y;  // within the picture
+    Colour fill, border;
+    std::string after;
+};
+
+// Fills of small pictures set at (100, 100) on a screen of the border colour,
+// worked out by hand: 4-connectivity, the pre-coloured-run rule, fills that must
+// turn back on themselves, and a fill in its own border colour.
+TEST(RasterFill, SmallPictures)
+{
+    const std::vector<FillCase> cases = {
+        {"no leak through a diagonal gap",
+         "######\n"
+         "#..###\n"
+         "#..###\n"
+         "###..#\n"
+         "###..#\n"
+         "######\n",
+         1, 1, kFillColour, kBorderColour,
+         "######\n"
+         "#oo###\n"
+         "#oo###\n"
+         "###..#\n"
+         "###..#\n"
+         "######\n"},
+        {"a run wholly of the fill colour below the seed's row passes nothing on",
+         "#######\n"
+         "#.....#\n"
+         "###o###\n"
+         "#.....#\n"
+         "#######\n",
+         1, 1, kFillColour, kBorderColour,
+         "#######\n"
+         "#ooooo#\n"
+         "###o###\n"
+         "#.....#\n"
+         "#######\n"},
+        {"nor above it",
+         "#######\n"
+         "#.....#\n"
+         "###o###\n"
+         "#.....#\n"
+         "#######\n",
+         5, 3, kFillColour, kBorderColour,
+         "#######\n"
+         "#.....#\n"
+         "###o###\n"
+         "#ooooo#\n"
+         "#######\n"},
+        {"the blocked part is reached by another way",
+         "#########\n"
+         "#.......#\n"
+         "###o###.#\n"
+         "#.......#\n"
+         "#########\n",
+         1, 1, kFillColour, kBorderColour,
+         "#########\n"
+         "#ooooooo#\n"
+         "###o###o#\n"
+         "#ooooooo#\n"
+         "#########\n"},
+        {"the seed's own row passes the fill on even if wholly of the fill colour",
+         "#######\n"
+         "#ooooo#\n"
+         "###.###\n"
+         "#.....#\n"
+         "#######\n",
+         2, 1, kFillColour, kBorderColour,
+         "#######\n"
+         "#ooooo#\n"
+         "###o###\n"
+         "#ooooo#\n"
+         "#######\n"},
+        {"a run only partly of the fill colour passes it on",
+         "#######\n"
+         "#.....#\n"
+         "##o.o##\n"
+         "#.....#\n"
+         "#######\n",
+         1, 1, kFillColour, kBorderColour,
+         "#######\n"
+         "#ooooo#\n"
+         "##ooo##\n"
+         "#ooooo#\n"
+         "#######\n"},
+        {"a serpentine that turns back up and down",
+         "#########\n"
+         "#.#...#.#\n"
+         "#.#.#.#.#\n"
+         "#.#.#.#.#\n"
+         "#...#...#\n"
+         "#########\n",
+         1, 1, kFillColour, kBorderColour,
+         "#########\n"
+         "#o#ooo#o#\n"
+         "#o#o#o#o#\n"
+         "#o#o#o#o#\n"
+         "#ooo#ooo#\n"
+         "#########\n"},
+        {"a comb reached only through its back",
+         "#########\n"
+         "#.#.#.#.#\n"
+         "#.#.#.#.#\n"
+         "#.......#\n"
+         "#########\n",
+         7, 1, kFillColour, kBorderColour,
+         "#########\n"
+         "#o#o#o#o#\n"
+         "#o#o#o#o#\n"
+         "#ooooooo#\n"
+         "#########\n"},
+        {"other colours inside do not stop the fill",
+         "#######\n"
+         "#.+.@.#\n"
+         "#+@.+.#\n"
+         "#..+..#\n"
+         "#######\n",
+         3, 2, kFillColour, kBorderColour,
+         "#######\n"
+         "#ooooo#\n"
+         "#ooooo#\n"
+         "#ooooo#\n"
+         "#######\n"},
+        {"fill in the border colour, over every other colour",
+         "#######\n"
+         "#.+.o.#\n"
+         "#+#...#\n"
+         "#..+..#\n"
+         "#######\n",
+         3, 3, kBorderColour, kBorderColour,
+         "#######\n"
+         "#######\n"
+         "#######\n"
+         "#######\n"
+         "#######\n"},
+        {"a seed of the border colour paints nothing",
+         "#####\n"
+         "#...#\n"
+         "#.#.#\n"
+         "#...#\n"
+         "#####\n",
+         2, 2, kFillColour, kBorderColour,
+         "#####\n"
+         "#...#\n"
+         "#.#.#\n"
+         "#...#\n"
+         "#####\n"},
+    };
+    for (const FillCase& fill : cases) {
+        SCOPED_TRACE(fill.name);
+        auto screen = blank_screen(kBorderColour);
+        paint_art(*screen, 100, 100, fill.before);
+        auto expected = blank_screen(kBorderColour);
+        paint_art(*expected, 100, 100, fill.after);
+        raster::Filler filler;
+        EXPECT_TRUE(filler.fill(*screen, 100 + fill.seed_x, 100 + fill.seed_y, fill.fill, fill.border));
+        const int width = static_cast<int>(fill.after.find('\n'));
+        const int height = static_cast<int>(std::count(fill.after.begin(), fill.after.end(), '\n'));
+        EXPECT_EQ(read_art(*screen, 100, 100, width, height), fill.after);
+        EXPECT_TRUE(screen->pixels == expected->pixels) << "pixels outside the picture changed";
+    }
+}
+
+// The screen's edges bound a fill like border pixels do.
+TEST(RasterFill, TheScreenEdgesBoundIt)
+{
+    const std::vector<std::pair<Pixel, std::string>> corners = {
+        {{0, 0}, "oo#\noo#\n###\n"},
+        {{kScreenWidth - 3, 0}, "#oo\n#oo\n###\n"},
+        {{0, kScreenHeight - 3}, "###\noo#\noo#\n"},
+        {{kScreenWidth - 3, kScreenHeight - 3}, "###\n#oo\n#oo\n"},
+    };
+    for (const auto& [corner, after] : corners) {
+        SCOPED_TRACE("picture at (" + std::to_string(corner.first) + ", " + std::to_string(corner.second) + ")");
+        std::string before = after;
+        std::replace(before.begin(), before.end(), 'o', '.');
+        auto screen = blank_screen(kBorderColour);
+        paint_art(*screen, static_cast<int>(corner.first), static_cast<int>(corner.second), before);
+        const std::int64_t seed_x = corner.first == 0 ? 0 : kScreenWidth - 1;
+        const std::int64_t seed_y = corner.second == 0 ? 0 : kScreenHeight - 1;
+        raster::Filler filler;
+        EXPECT_TRUE(filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour));
+        EXPECT_EQ(read_art(*screen, static_cast<int>(corner.first), static_cast<int>(corner.second), 3, 3), after);
+    }
+}
+
+// A seed off screen paints nothing, even next to an open screen.
+TEST(RasterFill, SeedOffScreenPaintsNothing)
+{
+    constexpr std::int64_t limit = raster::kCoordinateLimit;
+    const Pixel seeds[] = {{-1, 0}, {0, -1}, {kScreenWidth, 0}, {0, kScreenHeight}, {-1, -1},
+                           {kScreenWidth, kScreenHeight}, {limit, 5}, {5, -limit}, {-limit, -limit}};
+    raster::Filler filler;
+    for (const auto& [x, y] : seeds) {
+        SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        auto screen = blank_screen();
+        EXPECT_TRUE(filler.fill(*screen, x, y, kFillColour, kBorderColour));
+        EXPECT_TRUE(lit_pixels(*screen).empty());
+    }
+}
+
+// A blank screen fills whole from any seed.
+TEST(RasterFill, FullScreen)
+{
+    const Pixel seeds[] = {{0, 0}, {639, 479}, {320, 240}, {639, 0}, {17, 400}};
+    raster::Filler filler;
+    for (const auto& [x, y] : seeds) {
+        SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        auto screen = blank_screen();
+        EXPECT_TRUE(filler.fill(*screen, x, y, kFillColour, kBorderColour));
+        EXPECT_TRUE(std::all_of(screen->pixels.begin(), screen->pixels.end(),
+                                [](Colour c) { return c == kFillColour; }));
+    }
+}
+
+// A plain 4-connected flood fill, one pixel at a time. Agrees with the scanline
+// fill whenever no pixel starts out in the fill colour.
+void flood(Framebuffer& screen, int seed_x, int seed_y, Colour fill, Colour border)
+{
+    if (screen.at(seed_x, seed_y) == border)
+        return;
+    std::vector<char> seen(screen.pixels.size(), 0);
+    std::queue<Pixel> work;
+    work.emplace(seed_x, seed_y);
+    seen[static_cast<std::size_t>(seed_y * kScreenWidth + seed_x)] = 1;
+    while (!work.empty()) {
+        const auto [x, y] = work.front();
+        work.pop();
+        screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = fill;
+        const Pixel neighbours[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& [nx, ny] : neighbours) {
+            if (!Framebuffer::on_screen(nx, ny))
+                continue;
+            const auto index = static_cast<std::size_t>(ny * kScreenWidth + nx);
+            if (seen[index] || screen.pixels[index] == border)
+                continue;
+            seen[index] = 1;
+            work.emplace(nx, ny);
+        }
+    }
+}
+
+// Whole-screen patterns that leave the most runs pending fill exactly the
+// 4-connected region with the default work list, which never runs out.
+TEST(RasterFill, WholeScreenPatternsNeverExhaustTheDefaultWorkList)
+{
+    struct Pattern {
+        const char* name;
+        bool (*is_border)(int x, int y);
+    };
+    const Pattern patterns[] = {
+        {"rows of single-pixel teeth", [](int x, int y) { return y % 2 == 1 && x % 2 == 1; }},
+        {"walls with a gap every fourth row", [](int x, int y) { return x % 2 == 1 && y % 4 != 0; }},
+        {"floors with a gap every fourth column", [](int x, int y) { return y % 2 == 1 && x % 4 != 0; }},
+        {"bricks three wide", [](int x, int y) { return (x + 2 * (y % 2)) % 4 == 3; }},
+        {"serpentine rows", [](int x, int y) { return y % 2 == 1 && x != ((y / 2) % 2 == 0 ? 639 : 0); }},
+        {"serpentine columns", [](int x, int y) { return x % 2 == 1 && y != ((x / 2) % 2 == 0 ? 479 : 0); }},
+        {"a diagonal staircase", [](int x, int y) { return (x + y) % 3 == 0 && x + y != 0; }},
+    };
+    raster::Filler filler;
+    for (const Pattern& pattern : patterns) {
+        SCOPED_TRACE(pattern.name);
+        auto screen = blank_screen();
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (pattern.is_border(x, y))
+                    screen->pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = kBorderColour;
+        auto expected = std::make_unique<Framebuffer>(*screen);
+        flood(*expected, 0, 0, kFillColour, kBorderColour);
+        EXPECT_TRUE(filler.fill(*screen, 0, 0, kFillColour, kBorderColour));
+        EXPECT_TRUE(screen->pixels == expected->pixels);
+    }
+}
+
+// Random mazes of border pixels fill exactly their 4-connected region.
+TEST(RasterFill, RandomMazesFillTheir4ConnectedRegion)
+{
+    std::mt19937 random(7);
+    raster::Filler filler;
+    for (const int percent : {20, 35, 45, 55}) {
+        for (int trial = 0; trial < 3; ++trial) {
+            SCOPED_TRACE(std::to_string(percent) + "% border, trial " + std::to_string(trial));
+            std::uniform_int_distribution<int> roll(0, 99);
+            auto screen = blank_screen();
+            for (Colour& pixel : screen->pixels)
+                pixel = roll(random) < percent ? kBorderColour : (roll(random) < 10 ? kOtherColour : kBlack);
+            const int seed_x = static_cast<int>(random() % kScreenWidth);
+            const int seed_y = static_cast<int>(random() % kScreenHeight);
+            auto expected = std::make_unique<Framebuffer>(*screen);
+            flood(*expected, seed_x, seed_y, kFillColour, kBorderColour);
+            EXPECT_TRUE(filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour));
+            EXPECT_TRUE(screen->pixels == expected->pixels);
+        }
+    }
+}
+
+// A work list too small for the region reports that it ran out, and a Filler can
+// be used again afterwards.
+TEST(RasterFill, ReportsAnExhaustedWorkList)
+{
+    const std::string serpentine =
+        "#########\n"
+        "#.#...#.#\n"
+        "#.#.#.#.#\n"
+        "#.#.#.#.#\n"
+        "#...#...#\n"
+        "#########\n";
+    for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity));
+        auto screen = blank_screen(kBorderColour);
+        paint_art(*screen, 100, 100, serpentine);
+        raster::Filler filler(capacity);
+        EXPECT_FALSE(filler.fill(*screen, 101, 101, kFillColour, kBorderColour));
+    }
+    {
+        SCOPED_TRACE("a blank screen with room for one span, then a strip on the top row");
+        auto screen = blank_screen();
+        raster::Filler filler(1);
+        EXPECT_FALSE(filler.fill(*screen, 320, 240, kFillColour, kBorderColour));
+        // The strip's only neighbour row is the border row below it: one span.
+        auto strip = blank_screen(kBorderColour);
+        paint_art(*strip, 100, 0, ".....");
+        EXPECT_TRUE(filler.fill(*strip, 102, 0, kFillColour, kBorderColour));
+        EXPECT_EQ(read_art(*strip, 99, 0, 7, 2), "#ooooo#\n#######\n");
+    }
+}
+
+// One glyph replaces its whole cell: bits in the foreground, the rest black,
+// nothing outside the cell touched.
+TEST(RasterText, GlyphReplacesItsWholeCell)
+{
+    std::uint8_t glyph[vantoli::kCellHeight] = {};
+    glyph[0] = 0x80;   // top-left pixel
+    glyph[7] = 0xF0;   // left half of line 7
+    glyph[15] = 0x01;  // bottom-right pixel
+    auto screen = blank_screen(kOtherColour);
+    raster::glyph_cell(*screen, 2, 3, glyph, kWhite);  // row 3, column 4 counted from 1: x 24-31, y 32-47
+    EXPECT_EQ(read_art(*screen, 23, 31, 10, 18),
+              "++++++++++\n"
+              "+@.......+\n"
+              "+........+\n"
+              "+........+\n"
+              "+........+\n"
+              "+........+\n"
+              "+........+\n"
+              "+........+\n"
+              "+@@@@....+\n"
+              "+........+\n"
+              "+........+\n"
+              "+........+\n"
+              "+........+\n"
+              "+........+\n"
+              "+........+\n"
+              "+........+\n"
+              "+.......@+\n"
+              "++++++++++\n");
+    EXPECT_EQ(std::count(screen->pixels.begin(), screen->pixels.end(), kOtherColour),
+              kScreenWidth * kScreenHeight - 8 * 16);
+}
+
+// Scrolling moves text rows 2..29 up by one, clears row 29 and leaves row 30.
+TEST(RasterText, ScrollMovesRowsUpAndClearsTheLast)
+{
+    auto screen = blank_screen();
+    const auto row_colour = [](int text_row) { return static_cast<Colour>(text_row % 15 + 1); };  // never 0
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            screen->pixels[static_cast<std::size_t>(y * kScreenWidth + x)] =
+                static_cast<Colour>((x + y) % 4 == 0 ? 0 : row_colour(y / 16));
+    raster::scroll_text_rows(*screen, 29);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const int text_row = y / 16;  // from 0
+        for (int x = 0; x < kScreenWidth; ++x) {
+            Colour expected;
+            if (text_row < 28)
+                expected = (x + y + 16) % 4 == 0 ? 0 : row_colour(text_row + 1);
+            else if (text_row == 28)
+                expected = 0;
+            else
+                expected = (x + y) % 4 == 0 ? 0 : row_colour(text_row);
+            ASSERT_EQ(screen->at(x, y), expected) << "pixel (" << x << ", " << y << ")";
+        }
+    }
+}
+
+} // namespace

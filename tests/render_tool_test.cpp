@@ -1,0 +1,288 @@
+// vantoli-render end to end: the binary run over a few command lines, its
+// printed outcome, and the pictures it writes, read back with a PNG reader of
+// the test's own and compared with the raw frame and an in-process run.
+
+#include "demo_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#ifndef VANTOLI_RENDER
+#error "VANTOLI_RENDER must name the vantoli-render executable"
+#endif
+
+namespace vantoli::demo_tests {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t big_endian(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// An indexed PNG, as far as the test needs one.
+struct IndexedPng {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint32_t> palette;  // 0xRRGGBB
+    std::vector<std::uint8_t> indices;   // row-major
+};
+
+// Reads a non-interlaced palette PNG of bit depth 1, 2, 4 or 8; says why not on failure.
+::testing::AssertionResult read_png(const fs::path& path, IndexedPng& png)
+{
+    const std::string bytes = read_file(path);
+    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return ::testing::AssertionFailure() << path << ": no PNG signature";
+    std::string compressed;
+    int depth = 0;
+    bool ended = false;
+    for (std::size_t at = 8; at + 12 <= bytes.size() && !ended;) {
+        const std::uint32_t length = big_endian(bytes, at);
+        if (at + 12 + length > bytes.size())
+            return ::testing::AssertionFailure() << path << ": chunk runs past the end";
+        const std::string type = bytes.substr(at + 4, 4);
+        const std::string data = bytes.substr(at + 8, length);
+        const auto crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4),
+                               reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(length));
+        if (crc != big_endian(bytes, at + 8 + length))
+            return ::testing::AssertionFailure() << path << ": bad CRC in " << type;
+        if (type == "IHDR") {
+            png.width = big_endian(data, 0);
+            png.height = big_endian(data, 4);
+            depth = static_cast<unsigned char>(data[8]);
+            if (data[9] != 3 || data[10] != 0 || data[11] != 0 || data[12] != 0)
+                return ::testing::AssertionFailure() << path << ": not a plain palette PNG";
+        } else if (type == "PLTE") {
+            for (std::size_t i = 0; i + 2 < data.size(); i += 3)
+                png.palette.push_back(static_cast<std::uint32_t>(static_cast<unsigned char>(data[i]) << 16 |
+                                                                 static_cast<unsigned char>(data[i + 1]) << 8 |
+                                                                 static_cast<unsigned char>(data[i + 2])));
+        } else if (type == "IDAT") {
+            compressed += data;
+        } else if (type == "IEND") {
+            ended = true;
+        }
+        at += 12 + length;
+    }
+    if (!ended || depth == 0 || (8 % depth) != 0)
+        return ::testing::AssertionFailure() << path << ": missing IEND or IHDR, or depth " << depth;
+
+    const std::size_t row_bytes = (png.width * static_cast<std::size_t>(depth) + 7) / 8;
+    std::vector<unsigned char> raw((row_bytes + 1) * png.height);
+    uLongf raw_size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(compressed.data()),
+                   static_cast<uLong>(compressed.size())) != Z_OK ||
+        raw_size != raw.size())
+        return ::testing::AssertionFailure() << path << ": image data does not inflate to its size";
+
+    // Undo the row filters (one byte per unit below depth 8), then unpack.
+    std::vector<unsigned char> previous(row_bytes, 0), row(row_bytes);
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+        const unsigned char* line = raw.data() + y * (row_bytes + 1);
+        for (std::size_t i = 0; i < row_bytes; ++i) {
+            const int a = i > 0 ? row[i - 1] : 0, b = previous[i], c = i > 0 ? previous[i - 1] : 0;
+            int predictor = 0;
+            switch (line[0]) {
+            case 0: break;
+            case 1: predictor = a; break;
+            case 2: predictor = b; break;
+            case 3: predictor = (a + b) / 2; break;
+            case 4: {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                break;
+            }
+            default: return ::testing::AssertionFailure() << path << ": filter " << int(line[0]);
+            }
+            row[i] = static_cast<unsigned char>(line[1 + i] + predictor);
+        }
+        for (std::uint32_t x = 0; x < png.width; ++x) {
+            const std::size_t bit = x * static_cast<std::size_t>(depth);
+            const int shift = 8 - depth - static_cast<int>(bit % 8);
+            png.indices.push_back(static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1 << depth) - 1)));
+        }
+        previous = row;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        m_folder = fs::temp_directory_path() /
+                   ("vantoli-render-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    fs::path file(const std::string& name) const { return m_folder / name; }
+
+    // Runs vantoli-render in the test's folder; arguments are quoted for the shell.
+    Result render(const std::vector<std::string>& arguments) const
+    {
+        std::string command = "cd '" + m_folder.string() + "' && '" VANTOLI_RENDER "'";
+        for (const std::string& argument : arguments)
+            command += " '" + argument + "'";
+        command += " >stdout.txt 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        Result result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = read_file(file("stdout.txt"));
+        result.err = read_file(file("stderr.txt"));
+        fs::remove(file("stdout.txt"));
+        fs::remove(file("stderr.txt"));
+        return result;
+    }
+
+    fs::path m_folder;
+};
+
+std::vector<std::uint8_t> in_process_frame(std::vector<ScriptItem> keys, std::uint64_t globes, std::int32_t hundredths = 0)
+{
+    const DemoRun run = run_demo(std::move(keys), globes, hundredths);
+    return {run.screen->pixels.begin(), run.screen->pixels.end()};
+}
+
+void expect_standard_png(const fs::path& path, const std::vector<std::uint8_t>& expected_indices)
+{
+    SCOPED_TRACE(path.filename().string());
+    IndexedPng png;
+    ASSERT_TRUE(read_png(path, png));
+    EXPECT_EQ(png.width, 640u);
+    EXPECT_EQ(png.height, 480u);
+    ASSERT_GE(png.palette.size(), 16u);
+    for (std::size_t index = 0; index < kPalette.size(); ++index)
+        EXPECT_EQ(png.palette[index], kPalette[index]) << "palette entry " << index;
+    EXPECT_TRUE(png.indices == expected_indices);
+}
+
+TEST_F(RenderTool, StopsAtTheTitleByDefault)
+{
+    const Result result = render({});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "outcome=waiting globes=0\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(RenderTool, PrintsTheOutcomeOfEachRun)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {{"--keys", "a", "--globes", "3"}, "outcome=globes globes=3\n"},
+        {{"--keys=a", "--globes=1"}, "outcome=globes globes=1\n"},
+        {{"--keys", "a,F1@g2,x"}, "outcome=ended globes=2\n"},
+        {{"--keys", "a,F1@g2"}, "outcome=waiting globes=2\n"},
+        {{"--keys", "a,F2@g3.17", "--globes", "5"}, "outcome=waiting globes=2\n"},
+        {{"--keys", "a,F2@g3.17,Space", "--globes", "5"}, "outcome=globes globes=5\n"},
+        {{"--keys", "F1,Enter"}, "outcome=ended globes=0\n"},
+        {{"--clock", "23:59:59.99", "--keys", "Esc", "--globes", "2"}, "outcome=globes globes=2\n"},
+    };
+    for (const Case& test_case : cases) {
+        std::string line;
+        for (const auto& argument : test_case.arguments)
+            line += argument + " ";
+        SCOPED_TRACE(line);
+        const Result result = render(test_case.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, test_case.printed);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(RenderTool, WritesThePngAndTheRawFrameOfTheRun)
+{
+    const Result result = render({"--keys", "a", "--globes", "3", "--out", "globes.png", "--raw", "globes.raw"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "outcome=globes globes=3\n");
+
+    const std::string raw = read_file(file("globes.raw"));
+    ASSERT_EQ(raw.size(), 307200u);
+    EXPECT_TRUE(std::all_of(raw.begin(), raw.end(), [](char value) { return static_cast<unsigned char>(value) <= 15; }));
+    const std::vector<std::uint8_t> raw_indices(raw.begin(), raw.end());
+    EXPECT_TRUE(raw_indices == in_process_frame({typed(letter('a'))}, 3));
+    expect_standard_png(file("globes.png"), raw_indices);
+}
+
+TEST_F(RenderTool, ReadsTheClock)
+{
+    ASSERT_EQ(render({"--clock", "12:00:00.00", "--keys", "a", "--globes", "2", "--raw", "noon.raw"}).status, 0);
+    const std::string raw = read_file(file("noon.raw"));
+    const std::vector<std::uint8_t> indices(raw.begin(), raw.end());
+    EXPECT_TRUE(indices == in_process_frame({typed(letter('a'))}, 2, 4320000));
+    EXPECT_FALSE(indices == in_process_frame({typed(letter('a'))}, 2, 0));
+}
+
+TEST_F(RenderTool, WritesNumberedFramesEveryKGlobes)
+{
+    const Result result = render({"--keys", "a", "--globes", "5", "--frames", "frames", "--every", "2"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "outcome=globes globes=5\n");
+    expect_standard_png(file("frames/frame-000001.png"), in_process_frame({typed(letter('a'))}, 2));
+    expect_standard_png(file("frames/frame-000002.png"), in_process_frame({typed(letter('a'))}, 4));
+    EXPECT_FALSE(fs::exists(file("frames/frame-000003.png")));
+    EXPECT_FALSE(fs::exists(file("frames/frame-000000.png")));
+}
+
+TEST_F(RenderTool, HelpDescribesEveryOption)
+{
+    const Result result = render({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    for (const char* option : {"--clock", "--keys", "--globes", "--out", "--raw", "--frames", "--every", "--help"})
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    EXPECT_NE(result.out.find("outcome="), std::string::npos);
+    EXPECT_NE(result.out.find("xample"), std::string::npos);
+}
+
+TEST_F(RenderTool, RejectsABadCommandLineWithOneLine)
+{
+    const std::vector<std::string> cases[] = {
+        {"--bogus"},
+        {"--keys", "F11"},
+        {"--keys", "a,Ctrl"},
+        {"--clock", "24:00:00.00"},
+        {"--clock", "noon"},
+        {"--globes", "0"},
+    };
+    for (std::vector<std::string> arguments : cases) {
+        SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));
+        arguments.insert(arguments.end(), {"--out", "never.png", "--raw", "never.raw"});
+        const Result result = render(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        ASSERT_FALSE(result.err.empty());
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        EXPECT_FALSE(fs::exists(file("never.png")));
+        EXPECT_FALSE(fs::exists(file("never.raw")));
+    }
+}
+
+} // namespace
+} // namespace vantoli::demo_tests
