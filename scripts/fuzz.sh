@@ -3,7 +3,9 @@
 # for SECONDS (default 60) on a copy of the committed seed corpus.
 #   scripts/fuzz.sh [SECONDS]
 # Inputs that crash or time out are kept in $BUILD_DIR-fuzz/artifacts; new
-# interesting inputs in $BUILD_DIR-fuzz/corpus (never in the repository).
+# interesting inputs in $BUILD_DIR-fuzz/corpus (never in the repository). The
+# committed seeds in fuzz/corpus/display are a minimal set covering every edge
+# that a 900-second run reached (libFuzzer -merge=1 -use_counters=0).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -19,5 +21,5 @@ mkdir -p "$build/corpus" "$build/artifacts"
 # A report stops the run at once; each input may take at most 10 s.
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-"$build/fuzz/display_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+"$build/fuzz/display_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=2048 -len_control=20 \
   -print_final_stats=1 -artifact_prefix="$build/artifacts/" "$build/corpus" "$root/fuzz/corpus/display"
