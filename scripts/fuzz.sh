@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the display fuzzer with clang++-14 in its own build folder and runs it
-# for SECONDS (default 60) on a copy of the committed seed corpus.
+# for SECONDS (default 60), starting from the committed seed corpus.
 #   scripts/fuzz.sh [SECONDS]
 # Inputs that crash or time out are kept in $BUILD_DIR-fuzz/artifacts; new
 # interesting inputs in $BUILD_DIR-fuzz/corpus (never in the repository). The
