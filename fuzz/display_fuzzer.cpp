@@ -5,13 +5,16 @@
 // that sits between two canary blocks, so a write outside a framebuffer shows
 // as a broken canary (or as an AddressSanitizer report), and a display
 // operation that writes anything but what its arguments allow shows as a
-// difference from the operation's own rules. Time per operation is bounded by
+// difference from the operation's own rules. Lines, circles, fills and text are
+// also drawn by plain renderings of their rules (reference_drawing.h), which
+// the screen must match pixel for pixel. Time per operation is bounded by
 // libFuzzer's -timeout (scripts/fuzz.sh), at most 64 operations an input.
 
 #include "services/display.h"
 #include "services/font.h"
 #include "services/keyboard_events.h"
 #include "services/raster.h"
+#include "reference_drawing.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -192,6 +195,8 @@ private:
     {
         const auto operation = data.ConsumeEnum<Operation>();
         m_before = screen();
+        m_reference = m_before;
+        m_has_reference = false;
         const Point cursor = graphics_cursor();
         const Colour colour_before = foreground();
         Allowed allowed;
@@ -204,6 +209,8 @@ private:
             mode ? set_screen_mode() : clear_screen();
             m_mirror->screen.pixels.fill(0);
             m_mirror_text = {1, 1};
+            m_reference.pixels.fill(0);
+            m_has_reference = true;
             allowed.colour = 0;
             static const Framebuffer blank{};
             expect(std::memcmp(screen().pixels.data(), blank.pixels.data(), blank.pixels.size()) == 0, name,
@@ -252,6 +259,7 @@ private:
             name = "print_line";
             const std::string line = text(data);
             mirror_print(line);
+            m_has_reference = true;
             print_line(line);
             // Scrolling moves every colour, so the mirror alone checks the text.
             expect(text_cursor().row == m_mirror_text.row && text_cursor().column == m_mirror_text.column, name,
@@ -267,6 +275,8 @@ private:
             const double colour = coloured ? number(data) : foreground();
             coloured ? set_pixel(x, y, colour) : set_pixel(x, y);
             raster::plot(m_mirror->screen, to_pixel(x), to_pixel(y), to_colour(colour));
+            reference::put(m_reference, to_pixel(x), to_pixel(y), to_colour(colour));
+            m_has_reference = true;
             expect_cursor(name, x, y);
             allowed.box = point_box(x, y);
             allowed.colour = to_colour(colour);
@@ -283,6 +293,8 @@ private:
             raster::line(m_mirror->screen, cursor.x, cursor.y, to_pixel(x), to_pixel(y), colour_before);
             expect_cursor(name, x, y);
             const Point to = graphics_cursor();
+            reference::line(m_reference, cursor.x, cursor.y, to.x, to.y, colour_before);
+            m_has_reference = true;
             allowed.box = {std::min(cursor.x, to.x), std::min(cursor.y, to.y), std::max(cursor.x, to.x),
                            std::max(cursor.y, to.y)};
             allowed.colour = colour_before;
@@ -302,6 +314,7 @@ private:
             raster::circle(m_mirror->screen, to_pixel(x), to_pixel(y), to_pixel(radius), to_colour(colour));
             expect_cursor(name, x, y);
             const Point centre = graphics_cursor();
+            m_has_reference = reference::circle(m_reference, centre.x, centre.y, to_pixel(radius), to_colour(colour));
             const std::int64_t reach = std::abs(to_pixel(radius));
             allowed.box = {centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach};
             allowed.colour = to_colour(colour);
@@ -334,6 +347,10 @@ private:
                 m_mirror_filler->fill(m_mirror->screen, to_pixel(x), to_pixel(y), to_colour(fill), to_colour(border));
             expect(mirror_done != stopped, name, "out of memory where the raster layer's fill is not, or back");
             expect_cursor(name, x, y);
+            if (!stopped) {
+                reference::fill(m_reference, graphics_cursor().x, graphics_cursor().y, to_colour(fill), to_colour(border));
+                m_has_reference = true;
+            }
             allowed.colour = to_colour(fill);
             allowed.never_over = to_colour(border);
             const auto px = rounded(x), py = rounded(y);
@@ -369,24 +386,27 @@ private:
         check_state(name, allowed);
     }
 
-    // The text cursor's rules, replayed on the mirror.
+    // The text cursor's rules, replayed on the mirror by the raster layer and
+    // on the reference by the plain drawing.
     void mirror_print(const std::string& line)
     {
         const Colour colour = foreground();
         const auto next_row = [this] {
             m_mirror_text.column = 1;
-            if (m_mirror_text.row < kTextRows - 1)
+            if (m_mirror_text.row < kTextRows - 1) {
                 ++m_mirror_text.row;
-            else {
-                raster::scroll_text_rows(m_mirror->screen, kTextRows - 1);
-                m_mirror_text.row = kTextRows - 1;
+                return;
             }
+            raster::scroll_text_rows(m_mirror->screen, kTextRows - 1);
+            reference::scroll(m_reference, kTextRows - 1);
+            m_mirror_text.row = kTextRows - 1;
         };
         for (const char character : line) {
             if (m_mirror_text.column > kTextColumns)
                 next_row();
-            raster::glyph_cell(m_mirror->screen, m_mirror_text.row - 1, m_mirror_text.column - 1,
-                               kFontGlyphs[static_cast<unsigned char>(character)], colour);
+            const auto& glyph = kFontGlyphs[static_cast<unsigned char>(character)];
+            raster::glyph_cell(m_mirror->screen, m_mirror_text.row - 1, m_mirror_text.column - 1, glyph, colour);
+            reference::glyph(m_reference, m_mirror_text.row - 1, m_mirror_text.column - 1, glyph, colour);
             ++m_mirror_text.column;
         }
         next_row();
@@ -444,6 +464,8 @@ private:
         expect(std::memcmp(now.pixels.data(), m_mirror->screen.pixels.data(), now.pixels.size()) == 0, name,
                "the screen differs from the raster layer's drawing of the same operation");
         expect(all_colours_valid(now), name, "a pixel outside 0-15");
+        expect(!m_has_reference || std::memcmp(now.pixels.data(), m_reference.pixels.data(), now.pixels.size()) == 0, name,
+               "the screen differs from the plain drawing of the operation's rule");
 
         for (int y = 0; y < kScreenHeight; ++y) {
             const auto row_now = now.row(y);
@@ -468,6 +490,8 @@ private:
     std::unique_ptr<raster::Filler> m_mirror_filler;
     TextCursor m_mirror_text{1, 1};
     Framebuffer m_before;
+    Framebuffer m_reference;  // m_before with the operation drawn by its rule
+    bool m_has_reference = false;
     bool m_small_capacity = false;
 };
 
