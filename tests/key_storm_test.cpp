@@ -499,7 +499,9 @@ public:
     {
         const int count = 1 + below(8);
         for (int i = 0; i < count; ++i) {
-            const auto moment = 1 + static_cast<std::uint64_t>(below(static_cast<int>(2000 + globe_limit * 4000)));
+            // Some among the first steps, before and while the traps are armed.
+            const int range = chance(20) ? 40 : static_cast<int>(2000 + globe_limit * 4000);
+            const auto moment = 1 + static_cast<std::uint64_t>(below(range));
             const auto at = static_cast<std::size_t>(below(static_cast<int>(items.size() + 1)));
             items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), ScriptItem{any_key(), When::BeforeCheck, moment});
         }
