@@ -35,18 +35,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a finished run of the renderer left.
 struct Finished {
     int status = -1;  // the exit status, or -1 if the renderer did not exit normally
     std::string out;
     std::string err;
 };
 
+// How to start the renderer.
 struct Launch {
     fs::path folder;                      // the working folder
     bool close_stdin = false;
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes fail instead
 };
 
+// A whole file, or nothing if it cannot be read.
 std::string read_file(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -114,6 +117,7 @@ void expect_one_error_line(const Finished& finished)
     EXPECT_TRUE(finished.err.ends_with("\n")) << finished.err;
 }
 
+// Each test gets a fresh folder to work in, removed afterwards.
 class RenderFaults : public testing::Test {
 protected:
     void SetUp() override
@@ -124,6 +128,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_folder); }
 
+    // Runs the renderer in the test's folder.
     Finished run(const std::vector<std::string>& arguments, Launch launch = {})
     {
         launch.folder = m_folder;
@@ -133,6 +138,7 @@ protected:
     fs::path m_folder;
 };
 
+// An output that cannot be written, and the name its error line must give.
 struct UnwritableCase {
     const char* what;
     std::vector<std::string> arguments;  // "{}" stands for the test's folder
@@ -246,6 +252,7 @@ TEST_F(RenderFaults, UnprintableOutcomeLineFails)
     EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
+// A command line to refuse, and what its error line must name.
 struct BadCommandLine {
     const char* what;
     std::vector<std::string> arguments;
