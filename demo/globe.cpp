@@ -1,8 +1,7 @@
 #include "demo/program.h"
 #include "demo/program_state.h"
+#include "demo/sines.h"
 #include "services/display.h"
-
-#include <cmath>
 
 namespace vantoli::demo {
 
@@ -17,11 +16,11 @@ void draw_curves()
         for (angle = 0; angle <= 360; angle = angle + 12) {
             angle_rad = angle * DEGREE_FACTOR;
             if (pass == 1) {
-                px = std::cos(angle_rad) * radius + center_x;
-                py = center_y - std::sin(angle_rad) * std::sin(inclination_rad) * radius;
+                px = cosine(angle_rad) * radius + center_x;
+                py = center_y - sine(angle_rad) * sine(inclination_rad) * radius;
             } else {
-                px = center_x - std::sin(angle_rad) * std::sin(inclination_rad) * radius;
-                py = std::cos(angle_rad) * radius + center_y;
+                px = center_x - sine(angle_rad) * sine(inclination_rad) * radius;
+                py = cosine(angle_rad) * radius + center_y;
             }
             line_to(px, py);
         }

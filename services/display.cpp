@@ -75,7 +75,11 @@ std::int64_t to_pixel(double value)
         return -raster::kCoordinateLimit;
     if (value > limit)
         return raster::kCoordinateLimit;
-    return static_cast<std::int64_t>(std::nearbyint(value));
+    // Adding and taking away 1.5 * 2^52 leaves no bits below the units, so the
+    // sum rounds to the nearest integer, ties to even: std::nearbyint's result in
+    // the default rounding mode, without its library call, for any |value| < 2^51.
+    constexpr double kRounder = 6755399441055744.0;
+    return static_cast<std::int64_t>((value + kRounder) - kRounder);
 }
 
 Colour to_colour(double value)

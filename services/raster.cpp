@@ -1,6 +1,7 @@
 #include "services/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -95,6 +96,108 @@ void huge_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int
     }
 }
 
+// A circle whose bounding box is on screen, so all its reflections are: the
+// same midpoint recurrence as trace_arc, with the eight stores unchecked.
+void trace_on_screen_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
+{
+    Colour* const center = screen.pixels.data() + cy * kScreenWidth + cx;
+    const auto light = [center, colour](std::ptrdiff_t u, std::ptrdiff_t v) {
+        const std::ptrdiff_t u_rows = u * kScreenWidth;
+        const std::ptrdiff_t v_rows = v * kScreenWidth;
+        center[v_rows + u] = colour;
+        center[v_rows - u] = colour;
+        center[-v_rows + u] = colour;
+        center[-v_rows - u] = colour;
+        center[u_rows + v] = colour;
+        center[u_rows - v] = colour;
+        center[-u_rows + v] = colour;
+        center[-u_rows - v] = colour;
+    };
+    std::int64_t u = 0;
+    std::int64_t v = r;
+    std::int64_t d = 1 - r;
+    light(u, v);
+    while (u < v) {
+        if (d >= 0) {
+            d += 2 - 2 * v;
+            v -= 1;
+        }
+        d += 2 * u + 3;
+        u += 1;
+        light(u, v);
+    }
+}
+
+// The rounded-up reciprocals of 4a in 24.40 fixed point, for the on-screen
+// lines below: a table, since a 64-bit division per line costs more than a
+// short line's pixels.
+constexpr int kLineFractionBits = 40;
+constexpr auto kLineReciprocals = [] {
+    std::array<std::uint64_t, kScreenWidth> reciprocals{};
+    for (std::size_t a = 1; a < reciprocals.size(); ++a) {
+        const std::uint64_t denominator = 4 * a;
+        reciprocals[a] = ((std::uint64_t{1} << kLineFractionBits) + denominator - 1) / denominator;
+    }
+    return reciprocals;
+}();
+
+// A line whose two ends are on screen, so every pixel between is: no bounds
+// tests, and no branch per pixel. minor(j) = floor((4jb + 3a) / 4a) comes from
+// a 24.40 fixed-point product with the rounded-up reciprocal of 4a, which gives
+// exactly the quotient for every a up to the screen's width (checked for every
+// a, b and j there), and the product only ever adds 4b times that reciprocal,
+// so each pixel costs a shift and a multiply beside its store.
+void trace_on_screen(Framebuffer& screen, std::int64_t x0, std::int64_t y0, bool x_major, std::int64_t a,
+                     std::int64_t b, std::int64_t step_y, Colour colour)
+{
+    assert(a > 0 && a < kScreenWidth && b >= 0 && b <= a);
+    Colour* const start = screen.pixels.data() + y0 * kScreenWidth + x0;
+    const std::ptrdiff_t row_step = step_y * kScreenWidth;
+    if (b == 0 && x_major) {
+        std::memset(start, colour, static_cast<std::size_t>(a + 1));
+        return;
+    }
+    const std::ptrdiff_t major_step = x_major ? 1 : row_step;
+    const std::ptrdiff_t minor_step = x_major ? row_step : 1;
+    const std::uint64_t reciprocal = kLineReciprocals[static_cast<std::size_t>(a)];
+    const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
+    std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
+    std::ptrdiff_t major_offset = 0;
+    for (std::int64_t j = 0; j <= a; ++j) {
+        const auto minor = static_cast<std::ptrdiff_t>(position >> kLineFractionBits);
+        start[major_offset + minor * minor_step] = colour;
+        position += increment;
+        major_offset += major_step;
+    }
+}
+
+// The last column of the run of non-border pixels that holds `column`, found
+// with memchr rather than pixel by pixel.
+int run_end_from(std::span<const Colour, kScreenWidth> row, int column, Colour border)
+{
+    const Colour* const next = row.data() + column + 1;
+    const auto* found = static_cast<const Colour*>(std::memchr(next, border, static_cast<std::size_t>(kScreenWidth - 1 - column)));
+    return found == nullptr ? kScreenWidth - 1 : static_cast<int>(found - row.data()) - 1;
+}
+
+// Whether every one of the `size` pixels from `begin` is of `colour`; eight at a time.
+bool holds_only(const Colour* begin, std::size_t size, Colour colour)
+{
+    const std::uint64_t pattern = 0x0101010101010101ULL * colour;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, begin + i, sizeof word);
+        if (word != pattern)
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (begin[i] != colour)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour)
@@ -117,6 +220,10 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
     const std::int64_t b = x_major ? abs_dy : dx;
     if (a == 0) {
         put(screen, x0, y0, colour);
+        return;
+    }
+    if (Framebuffer::on_screen(x0, y0) && Framebuffer::on_screen(x1, y1)) {
+        trace_on_screen(screen, x0, y0, x_major, a, b, step_y, colour);
         return;
     }
 
@@ -156,6 +263,10 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
 
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
 {
+    if (r >= 0 && Framebuffer::on_screen(cx - r, cy - r) && Framebuffer::on_screen(cx + r, cy + r)) {
+        trace_on_screen_circle(screen, cx, cy, r, colour);
+        return;
+    }
     if (r > kWholeCircleRadius)
         huge_circle(screen, cx, cy, r, colour);
     else
@@ -186,18 +297,22 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
             exhausted = true;
             return;
         }
-        m_work.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
-                          static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
+        // Written as one 8-byte store, so the pop that usually follows at once can
+        // take it straight from the store buffer.
+        const Span span{static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
+                        static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)};
+        std::uint64_t packed = 0;
+        std::memcpy(&packed, &span, sizeof span);
+        m_work.emplace_back();
+        std::memcpy(&m_work.back(), &packed, sizeof packed);
     };
 
     // The seed's own run is painted whatever it holds.
     int left = x;
     while (left > 0 && seed_row[left - 1] != border)
         --left;
-    int right = x;
-    while (right < kScreenWidth - 1 && seed_row[right + 1] != border)
-        ++right;
-    std::fill(seed_row.begin() + left, seed_row.begin() + right + 1, fill);
+    const int right = run_end_from(seed_row, x, border);
+    std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
     push(y - 1, left, right, -1);
     push(y + 1, left, right, +1);
 
@@ -205,7 +320,8 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
     // found from; every run of that row touching those columns is painted and passes
     // the fill on, unless it already was wholly of the fill colour.
     while (!m_work.empty() && !exhausted) {
-        const Span span = m_work.back();
+        Span span;
+        std::memcpy(&span, &m_work.back(), sizeof span);
         m_work.pop_back();
         auto row = screen.row(span.y);
         int column = span.left;
@@ -217,13 +333,11 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
             int run_left = column;
             while (run_left > 0 && row[run_left - 1] != border)
                 --run_left;
-            int run_right = column;
-            while (run_right < kScreenWidth - 1 && row[run_right + 1] != border)
-                ++run_right;
-            const auto run_begin = row.begin() + run_left;
-            const auto run_end = row.begin() + run_right + 1;
-            if (std::find_if(run_begin, run_end, [fill](Colour c) { return c != fill; }) != run_end) {
-                std::fill(run_begin, run_end, fill);
+            const int run_right = run_end_from(row, column, border);
+            Colour* const run_begin = row.data() + run_left;
+            const auto run_size = static_cast<std::size_t>(run_right - run_left + 1);
+            if (!holds_only(run_begin, run_size, fill)) {
+                std::memset(run_begin, fill, run_size);
                 push(span.y + span.direction, run_left, run_right, span.direction);
                 // Back towards the row it came from, only beyond that row's run:
                 // within it, that row is already painted.

@@ -48,6 +48,7 @@ private:
         std::int16_t right;
         std::int8_t direction;  // the row the span was found from lies at y - direction
     };
+    static_assert(sizeof(Span) == 8);
     std::vector<Span> m_work;
     std::size_t m_capacity;
 };

@@ -61,7 +61,7 @@ done
 # The window program is packaged exactly when the build has it.
 has_window=false
 [ -x "$BUILD_DIR/app/vantoli" ] && has_window=true
-expected=(./usr/bin/vantoli-render ./usr/share/man/man1/vantoli-render.1.gz)
+expected=(./usr/bin/vantoli-render ./usr/share/man/man1/vantoli-render.1.gz ./usr/share/doc/vantoli/copyright)
 if $has_window; then
   expected+=(./usr/bin/vantoli ./usr/share/man/man6/vantoli.6.gz ./usr/share/applications/vantoli.desktop)
   for size in 32 48 64 128 256; do expected+=("./usr/share/icons/hicolor/${size}x$size/apps/vantoli.png"); done

@@ -1,0 +1,146 @@
+// Fixed-size cases of the display operations and the demo's routines, each on a
+// freshly attached machine with nothing pressed.
+
+#include "demo/program.h"
+#include "demo/program_state.h"
+#include "services/display.h"
+#include "services/keyboard_events.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace vantoli {
+namespace {
+
+// A machine that is never waited on and never asked for anything.
+class QuietMachine final : public Machine {
+public:
+    std::int32_t hundredths_since_midnight() override { return 0; }
+    void wait_for_input() override {}
+    void attend(std::uint32_t) override {}
+};
+
+QuietMachine machine;
+
+// A blue screen, as the sky leaves it, and the demo's variables cleared.
+void start_afresh()
+{
+    attach_machine(machine);
+    demo::clear_program_state();
+    border_fill(1, 1, 1);
+}
+
+// The check before every step, with nothing pressed: per check, 64 to a round.
+void check_events_idle(benchmark::State& state)
+{
+    start_afresh();
+    for (auto _ : state) {
+        for (int i = 0; i < 64; ++i)
+            check_events();
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+    state.counters["time_per_check"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * 64), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(check_events_idle);
+
+// A segment as long as a globe's typical one, back and forth.
+void line_to_short(benchmark::State& state)
+{
+    start_afresh();
+    set_pixel(300, 200, 15);
+    bool out = true;
+    for (auto _ : state) {
+        line_to(out ? 309 : 300, out ? 204 : 200);
+        out = !out;
+    }
+}
+BENCHMARK(line_to_short);
+
+// The screen's diagonal, back and forth.
+void line_to_long(benchmark::State& state)
+{
+    start_afresh();
+    set_pixel(0, 0, 15);
+    bool out = true;
+    for (auto _ : state) {
+        line_to(out ? 639 : 0, out ? 479 : 0);
+        out = !out;
+    }
+}
+BENCHMARK(line_to_long);
+
+void draw_circle_radius_90(benchmark::State& state)
+{
+    start_afresh();
+    for (auto _ : state)
+        draw_circle(320, 240, 90, 8);
+}
+BENCHMARK(draw_circle_radius_90);
+
+// The inside of a radius-90 ring, repainted in alternating colours.
+void border_fill_disc_radius_90(benchmark::State& state)
+{
+    start_afresh();
+    draw_circle(320, 240, 90, 8);
+    bool grey = false;
+    for (auto _ : state) {
+        border_fill(320, 240, grey ? 7 : 2, 8);
+        grey = !grey;
+    }
+}
+BENCHMARK(border_fill_disc_radius_90);
+
+// The whole screen, repainted in alternating colours.
+void border_fill_full_screen(benchmark::State& state)
+{
+    start_afresh();
+    bool blue = false;
+    for (auto _ : state) {
+        border_fill(1, 1, blue ? 1 : 2, 8);
+        blue = !blue;
+    }
+}
+BENCHMARK(border_fill_full_screen);
+
+void print_line_80_characters(benchmark::State& state)
+{
+    start_afresh();
+    const std::string text(80, 'W');
+    for (auto _ : state) {
+        locate(14, 1);
+        print_line(text);
+    }
+}
+BENCHMARK(print_line_80_characters);
+
+void draw_globe_radius_150(benchmark::State& state)
+{
+    start_afresh();
+    demo::radius = 150;
+    demo::center_x = 320;
+    demo::center_y = 240;
+    for (auto _ : state) {
+        demo::pass = 1;
+        demo::draw_globe();
+    }
+}
+BENCHMARK(draw_globe_radius_150);
+
+void prepare_disc_radius_90(benchmark::State& state)
+{
+    start_afresh();
+    demo::radius = 90;
+    demo::center_x = 320.25;
+    demo::center_y = 240.5;
+    demo::color_index = 15;
+    for (auto _ : state)
+        demo::prepare_disc();
+}
+BENCHMARK(prepare_disc_radius_90);
+
+} // namespace
+} // namespace vantoli
+
+BENCHMARK_MAIN();

@@ -1,0 +1,222 @@
+// vantoli-workload: the whole globe workload through the real program, beside
+// its peers and its floor, in alternating rounds; or a long soak.
+//
+//   vantoli-workload [--globes N] [--rounds R]
+//   vantoli-workload --soak N
+
+#include "bench/workload.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+} // namespace
+
+// Every allocation of this program is counted, so the timed globes can show none.
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace vantoli::bench {
+
+std::uint64_t allocation_count()
+{
+    return allocations.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+struct Options {
+    std::uint64_t globes = 20000;
+    int rounds = 5;
+    std::uint64_t soak = 0;
+    std::string only;  // comma-separated keys; empty: every contender
+};
+
+void usage(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: vantoli-workload [--globes N] [--rounds R] [--only KEYS]\n"
+                 "       vantoli-workload --soak N\n"
+                 "Draws N globes after the first (default 20000) with vantoli's headless program and with each\n"
+                 "peer and the floor, R rounds alternating (default 5), and prints the medians. --soak draws N\n"
+                 "globes with the program alone and prints its resident memory at the start and the end.\n"
+                 "--only takes a comma-separated list of vantoli, floor, opencv-filled, opencv-flood, sdl-gfx, textbook.\n");
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help") {
+            usage(stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc)
+            return false;
+        if (option == "--only") {
+            options.only = std::string(",") + argv[++i] + ",";
+            continue;
+        }
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(argv[++i], &end, 10);
+        if (*end != '\0' || value == 0)
+            return false;
+        if (option == "--globes")
+            options.globes = value;
+        else if (option == "--rounds")
+            options.rounds = static_cast<int>(std::min(value, 1000ULL));
+        else if (option == "--soak")
+            options.soak = value;
+        else
+            return false;
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+int soak(std::uint64_t globes)
+{
+    const ProgramRun run = run_program_globes(globes, nullptr);
+    std::printf("soak: %llu globes headless in %.2f s: %.0f globes/s\n", static_cast<unsigned long long>(globes),
+                run.seconds, static_cast<double>(globes) / run.seconds);
+    std::printf("soak: resident memory %ld KiB after the first globe, %ld KiB at the end (%+ld KiB)\n",
+                run.rss_start_kib, run.rss_end_kib, run.rss_end_kib - run.rss_start_kib);
+    std::printf("soak: allocations during the globes: %llu\n", static_cast<unsigned long long>(run.allocations));
+    return run.rss_end_kib > run.rss_start_kib || run.allocations != 0 ? 1 : 0;
+}
+
+struct Entry {
+    std::unique_ptr<Contender> contender;  // empty for vantoli itself
+    std::vector<double> seconds;
+};
+
+int compare(const Options& options)
+{
+    std::vector<Entry> entries;
+    entries.push_back({nullptr, {}});
+    entries.push_back({make_floor(), {}});
+#ifdef VANTOLI_HAVE_OPENCV
+    entries.push_back({make_opencv_filled(), {}});
+    entries.push_back({make_opencv_flood_fill(), {}});
+#else
+    std::printf("skip: OpenCV peers (OpenCV core and imgproc were not found when the benchmark was built)\n");
+#endif
+#ifdef VANTOLI_HAVE_SDL2_GFX
+    entries.push_back({make_sdl_gfx(), {}});
+#else
+    std::printf("skip: SDL2_gfx peer (SDL2_gfx was not found when the benchmark was built)\n");
+#endif
+    entries.push_back({make_textbook_fill(), {}});
+
+    const auto wanted = [&](const char* key) {
+        return options.only.empty() || options.only.find(std::string(",") + key + ",") != std::string::npos;
+    };
+    std::erase_if(entries, [&](const Entry& entry) {
+        return entry.contender ? !wanted(entry.contender->key()) : !wanted("vantoli");
+    });
+    const int count = static_cast<int>(options.globes);
+    std::vector<std::uint8_t> program_picture;
+    std::uint64_t program_allocations = 0;
+    for (int round = 0; round < options.rounds; ++round) {
+        for (Entry& entry : entries) {
+            if (!entry.contender) {
+                const ProgramRun run = run_program_globes(options.globes, &program_picture);
+                program_allocations = std::max(program_allocations, run.allocations);
+                entry.seconds.push_back(run.seconds);
+                continue;
+            }
+            entry.contender->start();
+            const auto start = std::chrono::steady_clock::now();
+            entry.contender->draw_globes(count);
+            entry.seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+
+    std::printf("workload: %d globes after the first, clock 12:00:00.00; median of %d alternating rounds\n", count,
+                options.rounds);
+    const Entry* program = nullptr;
+    const Entry* floor = nullptr;
+    const Entry* fastest_peer = nullptr;
+    for (const Entry& entry : entries) {
+        if (!entry.contender)
+            program = &entry;
+        else if (std::strcmp(entry.contender->key(), "floor") == 0)
+            floor = &entry;
+        else if (fastest_peer == nullptr || median(entry.seconds) < median(fastest_peer->seconds))
+            fastest_peer = &entry;
+    }
+    std::printf("%-36s %10s %11s %14s\n", "contender", "us/globe", "globes/s", "time/vantoli");
+    for (const Entry& entry : entries) {
+        const double seconds = median(entry.seconds);
+        const char* name = entry.contender ? entry.contender->name() : "vantoli (headless program)";
+        std::printf("%-36s %10.2f %11.0f", name, seconds / count * 1e6, count / seconds);
+        if (program != nullptr)
+            std::printf(" %14.2f", seconds / median(program->seconds));
+        std::printf("\n");
+    }
+    if (program == nullptr)
+        return 0;
+    const double program_seconds = median(program->seconds);
+    if (floor != nullptr)
+        std::printf("vantoli / floor: %.2f (goal at most 1.5)\n", program_seconds / median(floor->seconds));
+    if (fastest_peer != nullptr)
+        std::printf("fastest peer (%s) / vantoli: %.2f (goal at least 3)\n", fastest_peer->contender->name(),
+                    median(fastest_peer->seconds) / program_seconds);
+    std::printf("allocations during vantoli's timed globes: %llu\n",
+                static_cast<unsigned long long>(program_allocations));
+    bool same = true;
+    if (floor != nullptr) {
+        same = floor->contender->picture() == program_picture;
+        std::printf("floor's final picture identical to vantoli's: %s\n", same ? "yes" : "NO");
+    }
+    return same && program_allocations == 0 ? 0 : 1;
+}
+
+} // namespace
+
+} // namespace vantoli::bench
+
+int main(int argc, char** argv)
+{
+    using namespace vantoli::bench;
+    Options options;
+    if (!parse(argc, argv, options)) {
+        usage(stderr);
+        return 2;
+    }
+    if (options.soak != 0)
+        return soak(options.soak);
+    return compare(options);
+}

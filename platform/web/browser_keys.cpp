@@ -1,0 +1,117 @@
+#include "platform/web/browser_keys.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+namespace vantoli::web {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    Key key;
+};
+
+// Keys known by their KeyboardEvent.key name, the same with any modifier.
+constexpr std::array<NamedKey, 14> kNamedKeys{{
+    {"Enter", {13, 0}},
+    {"Escape", {27, 0}},
+    {"Backspace", {8, 0}},
+    {"Tab", {9, 0}},
+    {"Home", {0, 71}},
+    {"ArrowUp", {0, 72}},
+    {"PageUp", {0, 73}},
+    {"ArrowLeft", {0, 75}},
+    {"ArrowRight", {0, 77}},
+    {"End", {0, 79}},
+    {"ArrowDown", {0, 80}},
+    {"PageDown", {0, 81}},
+    {"Insert", {0, 82}},
+    {"Delete", {0, 83}},
+}};
+
+// PC scan codes of the letters A to Z, by their place in the alphabet.
+constexpr std::array<std::uint8_t, 26> kLetterScans{
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// The number n of a key named "Fn", n from 1 to 12, else 0.
+int function_number(std::string_view name)
+{
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'F')
+        return 0;
+    int number = 0;
+    const auto [end, problem] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+    if (problem != std::errc{} || end != name.data() + name.size() || name[1] == '0' || number < 1 || number > 12)
+        return 0;
+    return number;
+}
+
+// A function key's scan code: F1-F10 59-68 with Shift 84-93, Ctrl 94-103 and
+// Alt 104-113; F11 and F12 133-134 with Shift 135-136, Ctrl 137-138 and Alt
+// 139-140. Alt wins over Ctrl, and Ctrl over Shift, as on the PC keyboard.
+std::uint8_t function_scan(int number, const BrowserKey& event)
+{
+    const int modifier = event.alt ? 3 : event.ctrl ? 2 : event.shift ? 1 : 0;
+    if (number <= 10) {
+        constexpr std::array<int, 4> kFirst{59, 84, 94, 104};
+        return static_cast<std::uint8_t>(kFirst[static_cast<std::size_t>(modifier)] + number - 1);
+    }
+    return static_cast<std::uint8_t>(133 + 2 * modifier + (number - 11));
+}
+
+// The letter (0 for A ... 25 for Z) of the physical key "KeyA" ... "KeyZ", else -1.
+int code_letter(std::string_view code)
+{
+    if (code.size() != 4 || !code.starts_with("Key") || code[3] < 'A' || code[3] > 'Z')
+        return -1;
+    return code[3] - 'A';
+}
+
+// The letter of a one-character key text, either case, else -1.
+int key_letter(std::string_view key)
+{
+    if (key.size() != 1)
+        return -1;
+    const char c = key[0];
+    if (c >= 'a' && c <= 'z')
+        return c - 'a';
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    return -1;
+}
+
+} // namespace
+
+std::optional<Key> translate_browser_key(const BrowserKey& event)
+{
+    if (const int number = function_number(event.key); number != 0)
+        return Key{0, function_scan(number, event)};
+    for (const NamedKey& named : kNamedKeys)
+        if (event.key == named.name)
+            return named.key;
+
+    if (event.alt) {
+        // Alt+letter: the letter's scan code, wherever the layout puts letters.
+        int letter = code_letter(event.code);
+        if (letter < 0)
+            letter = key_letter(event.key);
+        if (letter < 0)
+            return std::nullopt;
+        return Key{0, kLetterScans[static_cast<std::size_t>(letter)]};
+    }
+    if (event.ctrl) {
+        // Ctrl+letter: the control character 1-26.
+        int letter = key_letter(event.key);
+        if (letter < 0)
+            letter = code_letter(event.code);
+        if (letter < 0)
+            return std::nullopt;
+        return Key{static_cast<std::uint8_t>(letter + 1), 0};
+    }
+    if (event.key.size() == 1 && event.key[0] >= ' ' && event.key[0] <= '~')
+        return Key{static_cast<std::uint8_t>(event.key[0]), 0};
+    return std::nullopt;
+}
+
+} // namespace vantoli::web

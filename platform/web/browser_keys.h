@@ -1,0 +1,29 @@
+#pragma once
+
+// The browser's keydown events as the keyboard's keys: one character, or code 0
+// and the PC scan code of a key without one. Pure, so it is tested natively.
+
+#include "services/keyboard_events.h"
+
+#include <optional>
+#include <string_view>
+
+namespace vantoli::web {
+
+// What a keydown event tells: its KeyboardEvent.key (the character or key name
+// with Shift and the layout applied), its KeyboardEvent.code (the physical key)
+// and the modifiers held. AltGr counts as no modifier.
+struct BrowserKey {
+    std::string_view key;
+    std::string_view code;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// The key the demo reads for the event, or nothing for an event it does not take
+// (a lone modifier, Alt with a key other than a letter or a function key, ...),
+// which the page then leaves to the browser.
+std::optional<Key> translate_browser_key(const BrowserKey& event);
+
+} // namespace vantoli::web

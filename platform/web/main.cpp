@@ -1,0 +1,70 @@
+// The demo as a web page: runs the program on the page's machine, then says on
+// the page that it has ended.
+
+#include "demo/program.h"
+#include "platform/web/browser_keys.h"
+#include "platform/web/page.h"
+#include "platform/web/web_machine.h"
+#include "services/display.h"
+#include "services/framebuffer.h"
+#include "services/keyboard_events.h"
+
+#include <emscripten/emscripten.h>
+
+#include <string_view>
+
+namespace {
+
+// Where the page's script writes a keydown's key and code, NUL-terminated.
+constexpr std::size_t kKeyTextSize = 64;
+char key_text[2 * kKeyTextSize];
+
+} // namespace
+
+extern "C" {
+
+// The buffer the page's script writes a keydown's key and code into.
+EMSCRIPTEN_KEEPALIVE char* web_key_text()
+{
+    return key_text;
+}
+
+// A keydown whose key and code stand in web_key_text(): presses the key it
+// stands for and returns 1, or returns 0 for an event the demo does not take.
+EMSCRIPTEN_KEEPALIVE int web_key_down(int shift, int ctrl, int alt)
+{
+    key_text[kKeyTextSize - 1] = '\0';
+    key_text[2 * kKeyTextSize - 1] = '\0';
+    const vantoli::web::BrowserKey event{std::string_view(key_text), std::string_view(key_text + kKeyTextSize),
+                                         shift != 0, ctrl != 0, alt != 0};
+    const auto key = vantoli::web::translate_browser_key(event);
+    if (!key)
+        return 0;
+    vantoli::press_key(*key);
+    return 1;
+}
+
+// How many lines the demo has drawn: 496 to a globe.
+EMSCRIPTEN_KEEPALIVE double web_line_count()
+{
+    return static_cast<double>(vantoli::line_count());
+}
+
+} // extern "C"
+
+// The page's program: starts at once, and ends with the demo.
+int main()
+{
+    web_page_start(vantoli::kPalette.data());
+    const std::int32_t hold = web_hold_after_globes();
+    vantoli::web::WebMachine machine(hold > 0 ? static_cast<std::uint64_t>(hold) : 0);
+    try {
+        vantoli::demo::run_program(machine);
+    } catch (const vantoli::ProgramStop& stop) {
+        machine.present();
+        web_program_ended(stop.message);
+        return 0;
+    }
+    web_program_ended(nullptr);
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// What the web machine asks of the page's script (page_library.js).
+
+#include <cstdint>
+
+extern "C" {
+// Takes the canvas and the keyboard: from now on keydown events go to the demo.
+void web_page_start(const std::uint32_t* palette);
+// Milliseconds on the page's monotonic clock.
+double web_now_ms();
+// The page's local time of day in hundredths of a second since midnight.
+std::int32_t web_clock_hundredths();
+// Shows 640 x 480 colour indices, row by row, in the canvas.
+void web_present(const std::uint8_t* pixels);
+// Lets the browser run its tasks (input, painting) and comes back at once.
+void web_yield();
+// Sleeps until the page delivers a key.
+void web_wait_for_key();
+// The test hook's hold, in globes; 0 on the normal page.
+std::int32_t web_hold_after_globes();
+// The demo is over: says so on the page, with the message it stopped with if any.
+void web_program_ended(const char* message);
+}

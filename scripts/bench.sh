@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the benchmark and prints its figures: the Google Benchmark cases, the
+# whole globe workload beside its peers and its floor, a soak, and the window
+# figures when their script is present. Timing runs are pinned to one core.
+#   scripts/bench.sh
+# Sizes and the core come from the environment:
+#   BENCH_CORE (default: the last core), BENCH_MIN_TIME (seconds per case, 0.5),
+#   BENCH_GLOBES (20000), BENCH_ROUNDS (5), BENCH_SOAK (1000000)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+core=${BENCH_CORE:-$(($(nproc) - 1))}
+min_time=${BENCH_MIN_TIME:-0.5}
+globes=${BENCH_GLOBES:-20000}
+rounds=${BENCH_ROUNDS:-5}
+soak=${BENCH_SOAK:-1000000}
+
+"$root/scripts/deps.sh" build bench
+cmake -S "$root" -B "$build" -DVANTOLI_BENCH=ON >/dev/null
+cmake --build "$build" -j "${JOBS:-8}" --target vantoli-microbench vantoli-workload
+
+pin=()
+if command -v taskset >/dev/null; then
+  pin=(taskset -c "$core")
+  where="pinned to core $core"
+else
+  where="not pinned (no taskset)"
+fi
+model=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
+echo "machine: ${model:-unknown CPU}, $(nproc) cores, $where"
+
+echo "=== operations and routines (Google Benchmark)"
+"${pin[@]}" "$build/bench/vantoli-microbench" --benchmark_min_time="$min_time"
+
+echo "=== the globe workload beside its peers and its floor"
+"${pin[@]}" "$build/bench/vantoli-workload" --globes "$globes" --rounds "$rounds"
+
+echo "=== soak"
+"${pin[@]}" "$build/bench/vantoli-workload" --soak "$soak"
+
+echo "=== window"
+if [ -f "$root/tests/e2e/window_figures.sh" ]; then
+  bash "$root/tests/e2e/window_figures.sh"
+else
+  echo "skip: window figures (tests/e2e/window_figures.sh is not in this tree)"
+fi

@@ -1,0 +1,171 @@
+#include "platform/web/browser_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using vantoli::Key;
+using vantoli::web::BrowserKey;
+using vantoli::web::translate_browser_key;
+
+struct Case {
+    const char* key;
+    const char* code;
+    bool shift, ctrl, alt;
+    std::optional<Key> expected;
+};
+
+constexpr bool N = false;
+constexpr bool Y = true;
+
+std::string describe(const Case& c)
+{
+    return std::string("key='") + c.key + "' code='" + c.code + "'" + (c.shift ? " shift" : "") +
+           (c.ctrl ? " ctrl" : "") + (c.alt ? " alt" : "");
+}
+
+void check(const Case& c)
+{
+    SCOPED_TRACE(describe(c));
+    const auto actual = translate_browser_key(BrowserKey{c.key, c.code, c.shift, c.ctrl, c.alt});
+    ASSERT_EQ(actual.has_value(), c.expected.has_value());
+    if (actual) {
+        EXPECT_EQ(actual->character, c.expected->character);
+        EXPECT_EQ(actual->scan, c.expected->scan);
+    }
+}
+
+TEST(BrowserKeys, PrintableCharactersAreThemselvesWithShiftApplied)
+{
+    const Case cases[] = {
+        {"a", "KeyA", N, N, N, Key{'a', 0}},
+        {"A", "KeyA", Y, N, N, Key{'A', 0}},
+        {"!", "Digit1", Y, N, N, Key{'!', 0}},
+        {" ", "Space", N, N, N, Key{' ', 0}},
+        {"~", "Backquote", Y, N, N, Key{'~', 0}},
+        {"0", "Numpad0", N, N, N, Key{'0', 0}},
+        {"z", "KeyY", N, N, N, Key{'z', 0}},  // the layout's letter, not the physical key
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(BrowserKeys, ControlLettersAreOneToTwentySix)
+{
+    const Case cases[] = {
+        {"a", "KeyA", N, Y, N, Key{1, 0}},
+        {"c", "KeyC", N, Y, N, Key{3, 0}},
+        {"z", "KeyZ", N, Y, N, Key{26, 0}},
+        {"A", "KeyA", Y, Y, N, Key{1, 0}},
+        {"q", "KeyA", N, Y, N, Key{17, 0}},         // the layout's letter first
+        {"\xD1\x84", "KeyA", N, Y, N, Key{1, 0}},  // a letter outside ASCII: the physical key
+        {"1", "Digit1", N, Y, N, std::nullopt},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(BrowserKeys, NamedKeysAreCharactersOrScanCodes)
+{
+    const Case cases[] = {
+        {"Enter", "Enter", N, N, N, Key{13, 0}},
+        {"Enter", "NumpadEnter", N, N, N, Key{13, 0}},
+        {"Escape", "Escape", N, N, N, Key{27, 0}},
+        {"Backspace", "Backspace", N, N, N, Key{8, 0}},
+        {"Tab", "Tab", N, N, N, Key{9, 0}},
+        {"Tab", "Tab", Y, N, N, Key{9, 0}},
+        {"Home", "Home", N, N, N, Key{0, 71}},
+        {"ArrowUp", "ArrowUp", N, N, N, Key{0, 72}},
+        {"PageUp", "PageUp", N, N, N, Key{0, 73}},
+        {"ArrowLeft", "ArrowLeft", N, N, N, Key{0, 75}},
+        {"ArrowRight", "ArrowRight", N, N, N, Key{0, 77}},
+        {"End", "End", N, N, N, Key{0, 79}},
+        {"ArrowDown", "ArrowDown", N, N, N, Key{0, 80}},
+        {"PageDown", "PageDown", N, N, N, Key{0, 81}},
+        {"Insert", "Insert", N, N, N, Key{0, 82}},
+        {"Delete", "Delete", N, N, N, Key{0, 83}},
+        {"ArrowDown", "Numpad2", N, N, N, Key{0, 80}},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(BrowserKeys, FunctionKeysCarryTheirModifierInTheScanCode)
+{
+    const Case cases[] = {
+        {"F1", "F1", N, N, N, Key{0, 59}},
+        {"F2", "F2", N, N, N, Key{0, 60}},
+        {"F10", "F10", N, N, N, Key{0, 68}},
+        {"F11", "F11", N, N, N, Key{0, 133}},
+        {"F12", "F12", N, N, N, Key{0, 134}},
+        {"F1", "F1", Y, N, N, Key{0, 84}},
+        {"F10", "F10", Y, N, N, Key{0, 93}},
+        {"F1", "F1", N, Y, N, Key{0, 94}},
+        {"F10", "F10", N, Y, N, Key{0, 103}},
+        {"F1", "F1", N, N, Y, Key{0, 104}},
+        {"F10", "F10", N, N, Y, Key{0, 113}},
+        {"F2", "F2", Y, Y, Y, Key{0, 105}},  // Alt wins, then Ctrl
+        {"F3", "F3", Y, Y, N, Key{0, 96}},
+        {"F11", "F11", Y, N, N, Key{0, 135}},
+        {"F12", "F12", N, Y, N, Key{0, 138}},
+        {"F12", "F12", N, N, Y, Key{0, 140}},
+        {"F13", "F13", N, N, N, std::nullopt},
+        {"F0", "F0", N, N, N, std::nullopt},
+        {"F01", "F1", N, N, N, std::nullopt},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(BrowserKeys, AltLettersAreTheLettersScanCodes)
+{
+    const Case cases[] = {
+        {"a", "KeyA", N, N, Y, Key{0, 30}},
+        {"q", "KeyQ", N, N, Y, Key{0, 16}},
+        {"p", "KeyP", N, N, Y, Key{0, 25}},
+        {"l", "KeyL", N, N, Y, Key{0, 38}},
+        {"z", "KeyZ", N, N, Y, Key{0, 44}},
+        {"m", "KeyM", N, N, Y, Key{0, 50}},
+        {"\xC3\xA5", "KeyA", N, N, Y, Key{0, 30}},  // a layout that types a symbol with Alt
+        {"X", "KeyX", Y, N, Y, Key{0, 45}},
+        {"x", "KeyX", N, Y, Y, Key{0, 45}},  // Alt wins over Ctrl
+        {"1", "Digit1", N, N, Y, std::nullopt},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(BrowserKeys, KeysTheDemoDoesNotTakeAreLeftToTheBrowser)
+{
+    const Case cases[] = {
+        {"Shift", "ShiftLeft", Y, N, N, std::nullopt},
+        {"Control", "ControlLeft", N, Y, N, std::nullopt},
+        {"Alt", "AltLeft", N, N, Y, std::nullopt},
+        {"Meta", "MetaLeft", N, N, N, std::nullopt},
+        {"CapsLock", "CapsLock", N, N, N, std::nullopt},
+        {"Dead", "BracketLeft", N, N, N, std::nullopt},
+        {"Unidentified", "", N, N, N, std::nullopt},
+        {"\xC3\xA9", "Digit2", N, N, N, std::nullopt},  // not ASCII
+        {"", "", N, N, N, std::nullopt},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+// F1 and F2 with any modifier must reach their traps.
+TEST(BrowserKeys, TrappedKeysWithModifiersStillReachTheirTraps)
+{
+    for (const bool shift : {false, true})
+        for (const bool ctrl : {false, true})
+            for (const bool alt : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "shift " << shift << " ctrl " << ctrl << " alt " << alt);
+                EXPECT_EQ(vantoli::trap_index(*translate_browser_key({"F1", "F1", shift, ctrl, alt})), 0);
+                EXPECT_EQ(vantoli::trap_index(*translate_browser_key({"F2", "F2", shift, ctrl, alt})), 1);
+                EXPECT_EQ(vantoli::trap_index(*translate_browser_key({"F3", "F3", shift, ctrl, alt})), -1);
+            }
+}
+
+} // namespace

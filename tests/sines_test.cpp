@@ -1,0 +1,67 @@
+// The tabled sines and cosines must be std::sin and std::cos of the very same
+// single-precision radians, bit for bit, and any other argument must still get
+// exactly theirs.
+
+#include "demo/program_state.h"
+#include "demo/sines.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace vantoli::demo {
+namespace {
+
+std::uint64_t bits(double value)
+{
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+void expect_exact(double radians)
+{
+    EXPECT_EQ(bits(sine(radians)), bits(std::sin(radians))) << "sine";
+    EXPECT_EQ(bits(cosine(radians)), bits(std::cos(radians))) << "cosine";
+}
+
+TEST(Sines, EveryAngleOfTheGlobeIsStdSinAndCosOfItsStoredRadians)
+{
+    // The listing's angles 0, 12, ..., 360 and inclinations 90, 78, ..., 6, and
+    // every multiple of 6 degrees between, each stored as the program stores it.
+    for (int degrees = 0; degrees <= 360; degrees += 6) {
+        SCOPED_TRACE("degrees " + std::to_string(degrees));
+        const float stored = static_cast<float>(static_cast<double>(degrees) * DEGREE_FACTOR);
+        expect_exact(stored);
+    }
+}
+
+TEST(Sines, ZeroGivesExactlyZeroAndOne)
+{
+    EXPECT_EQ(bits(sine(0.0)), bits(0.0));
+    EXPECT_EQ(bits(cosine(0.0)), bits(1.0));
+}
+
+TEST(Sines, OtherArgumentsGetStdSinAndCos)
+{
+    const float at_12 = static_cast<float>(12.0 * DEGREE_FACTOR);
+    const double cases[] = {
+        std::nextafter(static_cast<double>(at_12), 1.0),            // a hair above a tabled value
+        std::nextafter(at_12, 1.0f),                                 // the next single above it
+        static_cast<double>(12.0f * 0.017453292f),                   // the true degree factor
+        12.0 * static_cast<double>(DEGREE_FACTOR),                   // the product not stored in single
+        -1.0, 0.5, 3.0, -0.2094384, 6.2831525, 6.3, 100.0, -0.0, 1e-300,
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    };
+    for (const double radians : cases) {
+        SCOPED_TRACE(radians);
+        expect_exact(radians);
+    }
+    EXPECT_TRUE(std::isnan(sine(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(cosine(std::numeric_limits<double>::quiet_NaN())));
+}
+
+} // namespace
+} // namespace vantoli::demo

@@ -1,0 +1,134 @@
+// Prints the web page's figures beside the native renderer's on this machine:
+// globes per second, page load to first frame, and CPU while the demo waits.
+
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { linesPerGlobe, openPage, renderer, servePage, startBrowser, waitForState } from './harness.mjs';
+
+const clockTicks = 100;  // USER_HZ: /proc counts CPU time in hundredths of a second
+const clock = '12:00:00.00';
+
+// Globes per second of the native renderer: the best of three runs of 20000 globes.
+function nativeGlobesPerSecond() {
+  let best = 0;
+  for (let run = 0; run < 3; run++) {
+    const start = process.hrtime.bigint();
+    execFileSync(renderer, ['--keys', 'a', '--globes', '20000']);
+    const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+    best = Math.max(best, 20000 / seconds);
+  }
+  return best;
+}
+
+// Every process of the browser started with this profile, and its children.
+function browserProcesses(profile) {
+  const parents = new Map();
+  const roots = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parents.set(name, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (readFileSync(`/proc/${name}/cmdline`, 'utf8').includes(profile)) roots.push(name);
+    } catch {
+      // the process has gone
+    }
+  }
+  const found = new Set(roots);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, parent] of parents)
+      if (!found.has(pid) && found.has(parent)) {
+        found.add(pid);
+        grown = true;
+      }
+  }
+  return [...found];
+}
+
+// CPU seconds used so far by the processes (user + system).
+function cpuSeconds(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // the process has gone
+    }
+  }
+  return ticks / clockTicks;
+}
+
+// Share of one core used by the browser, and by the page's main thread, over `seconds`.
+async function cpuOver(page, profile, seconds) {
+  const session = await page.context().newCDPSession(page);
+  await session.send('Performance.enable');
+  const taskSeconds = async () =>
+    (await session.send('Performance.getMetrics')).metrics.find((metric) => metric.name === 'TaskDuration').value;
+  const pids = browserProcesses(profile);
+  const cpuBefore = cpuSeconds(pids);
+  const taskBefore = await taskSeconds();
+  const start = process.hrtime.bigint();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const wall = Number(process.hrtime.bigint() - start) / 1e9;
+  const browser = (cpuSeconds(pids) - cpuBefore) / wall;
+  const mainThread = (await taskSeconds() - taskBefore) / wall;
+  await session.detach();
+  return { browser, mainThread };
+}
+
+const percent = (share) => `${(share * 100).toFixed(1)} %`;
+
+const server = await servePage();
+const browser = await startBrowser();
+try {
+  const native = nativeGlobesPerSecond();
+
+  const loads = [];
+  for (let run = 0; run < 5; run++) {
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    loads.push(await page.evaluate(() => window.vantoliFirstFrameMs));
+    await page.close();
+  }
+  loads.sort((a, b) => a - b);
+
+  const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+  await page.waitForTimeout(1000);
+  const title = await cpuOver(page, browser.profile, 3);
+
+  await page.keyboard.press('a');
+  await page.waitForTimeout(1000);
+  const speed = await page.evaluate(async () => {
+    let frames = 0;
+    let counting = true;
+    const count = () => { if (counting) { frames++; requestAnimationFrame(count); } };
+    requestAnimationFrame(count);
+    const lines = Module._web_line_count();
+    const start = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, 5000));
+    const seconds = (performance.now() - start) / 1000;
+    counting = false;
+    return { lines: (Module._web_line_count() - lines) / seconds, frames: frames / seconds };
+  });
+  const running = await cpuOver(page, browser.profile, 3);
+
+  await page.keyboard.press('F2');
+  await waitForState(page, 'waiting');
+  await page.waitForTimeout(1000);
+  const paused = await cpuOver(page, browser.profile, 5);
+  await page.close();
+
+  const pageGlobes = speed.lines / linesPerGlobe;
+  console.log(`globes per second, native renderer (vantoli-render --keys a --globes 20000, best of 3): ${native.toFixed(0)}`);
+  console.log(`globes per second, web page in headless Chromium (5 s of animation): ${pageGlobes.toFixed(0)} ` +
+              `(${(pageGlobes / native * 100).toFixed(0)} % of native), at ${speed.frames.toFixed(1)} browser frames/s`);
+  console.log(`page load to first frame (title screen), median of 5: ${loads[2].toFixed(0)} ms ` +
+              `(from ${loads[0].toFixed(0)} to ${loads[4].toFixed(0)} ms)`);
+  console.log(`CPU while animating: browser ${percent(running.browser)} of a core, page main thread ${percent(running.mainThread)}`);
+  console.log(`CPU while paused (F2, 5 s): browser ${percent(paused.browser)} of a core, page main thread ${percent(paused.mainThread)}`);
+  console.log(`CPU while the title waits (3 s): browser ${percent(title.browser)} of a core, page main thread ${percent(title.mainThread)}`);
+} finally {
+  await browser.close();
+  await server.close();
+}

@@ -1,0 +1,164 @@
+// Shared by the web page's tests and its figures: serves build/web on
+// 127.0.0.1, drives the system's Chromium, reads the canvas back as colour
+// numbers and asks the native renderer for the same screens.
+
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, extname, join, normalize } from 'node:path';
+
+export const root = new URL('../..', import.meta.url).pathname.replace(/\/$/, '');
+export const buildDir = process.env.BUILD_DIR || join(root, 'build');
+export const webDir = join(buildDir, 'web');
+export const renderer = join(buildDir, 'tools', 'vantoli-render');
+export const width = 640;
+export const height = 480;
+export const linesPerGlobe = 496;
+
+// The standard 16-colour palette, written out here from the colour table so
+// that a swapped or mistranslated colour in the page shows.
+const palette = [
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+];
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+// Serves the built page on a free port of 127.0.0.1; resolves to { url, close }.
+export async function servePage() {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
+    const file = join(webDir, path === '/' ? 'index.html' : path);
+    if (!file.startsWith(webDir + '/')) {
+      response.writeHead(403).end();
+      return;
+    }
+    let body;
+    try {
+      body = readFileSync(file);
+    } catch {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
+                              'Cache-Control': 'no-store' });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// The browser to drive: $CHROMIUM, else chromium (or chromium-browser) on the PATH.
+export function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser'])
+    for (const folder of (process.env.PATH || '').split(delimiter)) {
+      const candidate = join(folder, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  throw new Error('no chromium on the PATH: install it (scripts/deps.sh web) or set CHROMIUM');
+}
+
+// Starts the system's Chromium headless with a new, empty profile.
+export async function startBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'vantoli-chromium-'));
+  const asRoot = process.getuid && process.getuid() === 0;
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(),
+    headless: true,
+    chromiumSandbox: !asRoot,  // a root browser cannot sandbox itself
+    viewport: { width: 800, height: 600 },
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  return {
+    context,
+    profile,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page with the given query and waits until the demo waits for a key.
+// `prepare(page)` may set the page up before it loads.
+export async function openPage(context, url, query = '', prepare = async () => {}) {
+  const page = await context.newPage();
+  await prepare(page);
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.goto(url + query);
+  await waitForState(page, 'waiting');
+  page.problems = problems;
+  return page;
+}
+
+export async function waitForState(page, state, timeout = 20000) {
+  await page.waitForFunction((wanted) => document.body.dataset.state === wanted, state, { timeout });
+}
+
+export async function state(page) {
+  return page.evaluate(() => document.body.dataset.state);
+}
+
+export async function lineCount(page) {
+  return page.evaluate(() => Module._web_line_count());
+}
+
+// The canvas as colour numbers, one byte a pixel; 255 for a colour outside the palette.
+export async function readCanvas(page) {
+  const text = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let out = '';
+    for (let i = 0; i < data.length; i += 4)
+      out += ((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0');
+    return out;
+  });
+  const indices = new Map(palette.map((rgb, index) => [rgb.toString(16).padStart(6, '0'), index]));
+  const pixels = Buffer.alloc(width * height);
+  for (let i = 0; i < pixels.length; i++) {
+    const index = indices.get(text.substr(i * 6, 6));
+    pixels[i] = index === undefined ? 255 : index;
+  }
+  return pixels;
+}
+
+// The native renderer's screen for the same clock and keys.
+export function render(args) {
+  const directory = mkdtempSync(join(tmpdir(), 'vantoli-render-'));
+  try {
+    const raw = join(directory, 'screen.raw');
+    const line = execFileSync(renderer, [...args, '--raw', raw], { encoding: 'utf8' }).trim();
+    return { outcome: line, pixels: readFileSync(raw) };
+  } finally {
+    rmSync(directory, { recursive: true, force: true });
+  }
+}
+
+// How the two screens differ inside the rectangle (inclusive bounds): null if
+// they agree, else the count and the first differing pixel.
+export function difference(actual, expected, area = { left: 0, top: 0, right: width - 1, bottom: height - 1 }) {
+  let count = 0;
+  let first = null;
+  for (let y = area.top; y <= area.bottom; y++)
+    for (let x = area.left; x <= area.right; x++) {
+      const i = y * width + x;
+      if (actual[i] !== expected[i]) {
+        count++;
+        if (!first) first = { x, y, actual: actual[i], expected: expected[i] };
+      }
+    }
+  return count === 0 ? null : { count, first };
+}
