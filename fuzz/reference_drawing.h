@@ -7,6 +7,7 @@
 
 #include "services/framebuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -90,7 +91,7 @@ inline void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colo
 {
     if (!Framebuffer::on_screen(seed_x, seed_y) || screen.at(static_cast<int>(seed_x), static_cast<int>(seed_y)) == border)
         return;
-    std::vector<bool> reached(kScreenWidth * kScreenHeight, false);
+    std::vector<std::uint8_t> reached(kScreenWidth * kScreenHeight, 0);
     struct Run {
         int y, left, right;
     };
@@ -104,7 +105,7 @@ inline void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colo
     };
     const auto mark = [&](const Run& run) {
         for (int x = run.left; x <= run.right; ++x)
-            reached[static_cast<std::size_t>(run.y * kScreenWidth + x)] = true;
+            reached[static_cast<std::size_t>(run.y * kScreenWidth + x)] = 1;
     };
     const auto paint = [&](const Run& run) {
         for (int x = run.left; x <= run.right; ++x)
@@ -147,13 +148,17 @@ inline void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colo
                 (bits[line] & (0x80 >> bit)) != 0 ? foreground : Colour{0};
 }
 
-// Text rows 2 to `rows` (from 1) move up one row; row `rows` turns colour 0.
+// Text rows 2 to `rows` (from 1) move up one row, pixel row by pixel row; row
+// `rows` turns colour 0.
 [[gnu::noinline, clang::no_sanitize("coverage")]] inline void scroll(Framebuffer& screen, int rows)
 {
-    for (int y = 0; y < rows * kCellHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x)
-            screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] =
-                y < (rows - 1) * kCellHeight ? screen.at(x, y + kCellHeight) : Colour{0};
+    for (int y = 0; y < rows * kCellHeight; ++y) {
+        const auto row = screen.row(y);
+        if (y < (rows - 1) * kCellHeight)
+            std::copy_n(screen.row(y + kCellHeight).begin(), kScreenWidth, row.begin());
+        else
+            std::fill(row.begin(), row.end(), Colour{0});
+    }
 }
 
 } // namespace vantoli::reference
