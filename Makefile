@@ -1,6 +1,7 @@
 # Convenience targets; each installs the Debian packages it needs first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
 .PHONY: run build test bench fuzz web serve-web deb pictures clean
 
@@ -20,8 +21,9 @@ test:
 bench:
 	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/bench.sh
 
+# Fuzz the display operations for FUZZ_SECONDS (default 60): make fuzz FUZZ_SECONDS=3600
 fuzz:
-	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/fuzz.sh
+	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/fuzz.sh $(FUZZ_SECONDS)
 
 web:
 	scripts/web.sh build

@@ -22,7 +22,13 @@ done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || {
+    echo "deps.sh: these Debian packages are missing: ${missing[*]}; install them as root, or install sudo" >&2
+    exit 2
+  }
+  sudo="sudo"
+fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq

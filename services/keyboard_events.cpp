@@ -146,7 +146,10 @@ KeyText wait_key()
         const KeyText text = poll_key();
         if (!text.empty())
             return text;
-        state.machine->wait_for_input();
+        // A handler queued by the one that just returned starts at the next
+        // check: nothing waits for a key before it has.
+        if (detail::queued_handlers == 0)
+            state.machine->wait_for_input();
     }
 }
 

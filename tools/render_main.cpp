@@ -6,13 +6,16 @@
 #include "services/display.h"
 #include "services/keyboard_events.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -137,6 +140,10 @@ int main(int argc, char** argv)
         *slot = std::move(value);
     }
 
+    for (const auto& [name, path] : {std::pair{"--out", &options.out}, {"--raw", &options.raw}, {"--frames", &options.frames}})
+        if (*path && (*path)->empty())
+            return usage_error(std::string(name) + " needs a file name");
+
     headless::RunSettings settings;
     if (options.clock) {
         const auto clock = parse_clock(*options.clock);
@@ -203,5 +210,9 @@ int main(int argc, char** argv)
         return std::fprintf(stderr, "vantoli-render: %s\n", error.c_str()), 2;
     std::printf("outcome=%s globes=%llu\n", headless::outcome_name(result.outcome),
                 static_cast<unsigned long long>(result.globes));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vantoli-render: cannot print the outcome line: %s\n", std::strerror(errno));
+        return 2;
+    }
     return 0;
 }

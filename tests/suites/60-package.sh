@@ -79,8 +79,9 @@ cmake --install "$BUILD_DIR" --prefix "$work/prefix" >/dev/null
 check "cmake --install installs the same files" diff -u "$work/expected-files" "$work/installed-files"
 
 # Both manual pages are built even without the window program: each renders
-# without a warning and speaks of what its program does.
-manual() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>"$work/man-warnings"; }
+# without a warning and speaks of what its program does (unjustified, so
+# that phrases can be found word for word).
+manual() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings --no-justification -l "$1" 2>"$work/man-warnings"; }
 for page in "$BUILD_DIR"/packaging/man/vantoli-render.1.gz "$BUILD_DIR"/packaging/man/vantoli.6.gz; do
   name=$(basename "$page")
   check "$name is gzip-compressed" gzip -t "$page"

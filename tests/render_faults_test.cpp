@@ -1,0 +1,381 @@
+// vantoli-render when things go wrong: files that cannot be written, a fill
+// that runs out of its work list, a closed standard input, and every kind of bad
+// command line. Each failure is one line on stderr and a non-zero status, and no
+// partial, empty or temporary file is left behind.
+
+#include "platform/headless/headless_machine.h"
+#include "services/display.h"
+#include "services/keyboard_events.h"
+#include "services/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef VANTOLI_RENDER
+#error "VANTOLI_RENDER must name the vantoli-render executable"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a finished run of the renderer left.
+struct Finished {
+    int status = -1;  // the exit status, or -1 if the renderer did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// How to start the renderer.
+struct Launch {
+    fs::path folder;                      // the working folder
+    bool close_stdin = false;
+    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes fail instead
+};
+
+// A whole file, or nothing if it cannot be read.
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs vantoli-render with `arguments` and collects what it printed.
+Finished render(const std::vector<std::string>& arguments, const Launch& launch)
+{
+    const fs::path capture = fs::temp_directory_path() / ("vantoli-faults-capture-" + std::to_string(::getpid()));
+    fs::create_directories(capture);
+    const fs::path out_path = capture / "stdout";
+    const fs::path err_path = capture / "stderr";
+
+    std::vector<std::string> argv_storage{VANTOLI_RENDER};
+    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argv_storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(launch.folder.c_str()) != 0)
+            ::_exit(127);
+        ::close(out);
+        ::close(err);
+        if (launch.close_stdin)
+            ::close(0);
+        if (launch.file_size_limit) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(127);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    Finished finished;
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        finished.status = WEXITSTATUS(status);
+    finished.out = read_file(out_path);
+    finished.err = read_file(err_path);
+    fs::remove_all(capture);
+    return finished;
+}
+
+// Every file and folder below `folder`, as paths relative to it.
+std::set<std::string> contents(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+// One line, naming the tool, ending in a newline.
+void expect_one_error_line(const Finished& finished)
+{
+    EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
+    EXPECT_TRUE(finished.err.starts_with("vantoli-render: ")) << finished.err;
+    EXPECT_TRUE(finished.err.ends_with("\n")) << finished.err;
+}
+
+// Each test gets a fresh folder to work in, removed afterwards.
+class RenderFaults : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "vantoli-faults-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    // Runs the renderer in the test's folder.
+    Finished run(const std::vector<std::string>& arguments, Launch launch = {})
+    {
+        launch.folder = m_folder;
+        return render(arguments, launch);
+    }
+
+    fs::path m_folder;
+};
+
+// An output that cannot be written, and the name its error line must give.
+struct UnwritableCase {
+    const char* what;
+    std::vector<std::string> arguments;  // "{}" stands for the test's folder
+    const char* named;                   // the error line names the target
+};
+
+// Output that cannot be written: the run fails with status 2, and the folder
+// holds exactly what it held before.
+TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
+{
+    std::ofstream(m_folder / "plain-file") << "not a folder";
+    fs::create_directory(m_folder / "a-folder");
+    const UnwritableCase cases[] = {
+        {"a missing folder", {"--out", "{}/missing/frame.png"}, "missing/frame.png"},
+        {"raw into a missing folder", {"--raw", "{}/missing/frame.raw"}, "missing/frame.raw"},
+        {"a path under a plain file", {"--out", "{}/plain-file/frame.png"}, "plain-file/frame.png"},
+        {"raw under a plain file", {"--raw", "{}/plain-file/frame.raw"}, "plain-file/frame.raw"},
+        {"a folder as the picture", {"--out", "{}/a-folder"}, "a-folder"},
+        {"a folder as the raw frame", {"--raw", "{}/a-folder"}, "a-folder"},
+        {"a folder nobody may create files in", {"--out", "/proc/vantoli-frame.png"}, "/proc/vantoli-frame.png"},
+        {"a full disk", {"--out", "/dev/full"}, "/dev/full"},
+        {"a full disk, raw", {"--raw", "/dev/full"}, "/dev/full"},
+        {"frames under a plain file", {"--frames", "{}/plain-file/frames"}, "plain-file/frames"},
+        {"frames in a plain file", {"--frames", "{}/plain-file"}, "plain-file"},
+    };
+    const std::set<std::string> before = contents(m_folder);
+    for (const UnwritableCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::vector<std::string> arguments{"--keys", "a", "--globes", "2"};
+        for (std::string argument : test.arguments) {
+            if (const auto at = argument.find("{}"); at != std::string::npos)
+                argument.replace(at, 2, m_folder.string());
+            arguments.push_back(argument);
+        }
+        const Finished finished = run(arguments);
+        EXPECT_EQ(finished.status, 2);
+        expect_one_error_line(finished);
+        EXPECT_NE(finished.err.find(test.named), std::string::npos) << finished.err;
+        EXPECT_EQ(finished.out, "");
+        EXPECT_EQ(contents(m_folder), before);
+        EXPECT_EQ(read_file(m_folder / "plain-file"), "not a folder");
+    }
+}
+
+// A write that stops partway (the file-size limit stands in for a full disk)
+// leaves neither a partial file nor a temporary one, and keeps an older frame
+// of the same name whole.
+TEST_F(RenderFaults, WriteStoppedPartwayLeavesNoPartialFile)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::set<std::string> left;
+    };
+    const Case cases[] = {
+        {"a new picture", {"--out", "frame.png"}, {}},
+        {"a new raw frame", {"--raw", "frame.raw"}, {}},
+        {"over an older picture", {"--out", "older.png"}, {"older.png"}},
+        {"frames", {"--frames", "frames"}, {"frames"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        fs::remove_all(m_folder);
+        fs::create_directory(m_folder);
+        std::ofstream(m_folder / "older.png") << "an older frame";
+        std::vector<std::string> arguments{"--keys", "a", "--globes", "1"};
+        arguments.insert(arguments.end(), test.arguments.begin(), test.arguments.end());
+        Launch launch;
+        launch.file_size_limit = 100;
+        const Finished finished = run(arguments, launch);
+        EXPECT_EQ(finished.status, 2);
+        expect_one_error_line(finished);
+        std::set<std::string> left = test.left;
+        left.insert("older.png");
+        EXPECT_EQ(contents(m_folder), left);
+        EXPECT_EQ(read_file(m_folder / "older.png"), "an older frame");
+    }
+}
+
+// With standard input closed the renderer works as ever: it reads no keys from it.
+TEST_F(RenderFaults, ClosedStandardInputChangesNothing)
+{
+    const Finished open = run({"--keys", "a", "--globes", "2", "--raw", "open.raw"});
+    Launch launch;
+    launch.close_stdin = true;
+    const Finished closed = run({"--keys", "a", "--globes", "2", "--raw", "closed.raw"}, launch);
+    EXPECT_EQ(closed.status, 0) << closed.err;
+    EXPECT_EQ(closed.err, "");
+    EXPECT_EQ(closed.out, "outcome=globes globes=2\n");
+    EXPECT_EQ(closed.out, open.out);
+    EXPECT_EQ(contents(m_folder), (std::set<std::string>{"closed.raw", "open.raw"}));
+    EXPECT_EQ(fs::file_size(m_folder / "closed.raw"), 640u * 480u);
+    EXPECT_EQ(read_file(m_folder / "closed.raw"), read_file(m_folder / "open.raw"));
+}
+
+// The outcome line that cannot be printed is a failure, not a silent success.
+TEST_F(RenderFaults, UnprintableOutcomeLineFails)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int full = ::open("/dev/full", O_WRONLY);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (full < 0 || null < 0 || ::dup2(full, 1) < 0 || ::dup2(null, 2) < 0)
+            ::_exit(127);
+        ::execl(VANTOLI_RENDER, VANTOLI_RENDER, "--keys", "a", "--globes", "1", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// A command line to refuse, and what its error line must name.
+struct BadCommandLine {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* named;  // what the error line must name
+};
+
+// Every kind of bad command line: status 2, one clear line, nothing printed on
+// stdout, and no file or folder created.
+TEST_F(RenderFaults, BadCommandLinesAreRefused)
+{
+    const BadCommandLine cases[] = {
+        {"unknown option", {"--bogus"}, "--bogus"},
+        {"unknown short option", {"-o", "frame.png"}, "-o"},
+        {"a bare word", {"frame.png"}, "frame.png"},
+        {"a lone dash", {"-"}, "-"},
+        {"unknown option with a value", {"--colour=3"}, "--colour"},
+        {"help misspelt", {"--hepl"}, "--hepl"},
+        {"missing clock value", {"--clock"}, "--clock"},
+        {"missing keys value", {"--out", "frame.png", "--keys"}, "--keys"},
+        {"missing globes value", {"--globes"}, "--globes"},
+        {"missing out value", {"--out"}, "--out"},
+        {"missing raw value", {"--raw"}, "--raw"},
+        {"missing frames value", {"--frames"}, "--frames"},
+        {"missing every value", {"--frames", "frames", "--every"}, "--every"},
+        {"hour 24", {"--clock", "24:00:00.00", "--out", "frame.png"}, "24:00:00.00"},
+        {"minute 60", {"--clock", "12:60:00.00", "--out", "frame.png"}, "12:60:00.00"},
+        {"second 60", {"--clock", "12:00:60.00"}, "12:00:60.00"},
+        {"clock without hundredths", {"--clock", "12:00:00"}, "12:00:00"},
+        {"one-digit hour", {"--clock", "1:00:00.00"}, "1:00:00.00"},
+        {"negative clock", {"--clock", "-1:00:00.00"}, "-1:00:00.00"},
+        {"clock with letters", {"--clock", "12:00:00.0a"}, "12:00:00.0a"},
+        {"clock with a sign", {"--clock", "+2:00:00.00"}, "+2:00:00.00"},
+        {"clock with three-digit hundredths", {"--clock", "12:00:00.000"}, "12:00:00.000"},
+        {"empty clock", {"--clock="}, "bad clock"},
+        {"empty picture name", {"--out="}, "--out"},
+        {"empty raw name", {"--raw", ""}, "--raw"},
+        {"empty frames name", {"--frames="}, "--frames"},
+        {"zero globes", {"--globes", "0"}, "0"},
+        {"negative globes", {"--globes", "-1", "--out", "frame.png"}, "-1"},
+        {"signed globes", {"--globes", "+5"}, "+5"},
+        {"huge globes", {"--globes", "99999999999999999999999"}, "99999999999999999999999"},
+        {"globes beyond the limit", {"--globes", "1000000001"}, "1000000001"},
+        {"fractional globes", {"--globes", "1.5"}, "1.5"},
+        {"globes in words", {"--globes", "ten"}, "ten"},
+        {"empty globes", {"--globes="}, "--globes"},
+        {"zero every", {"--frames", "frames", "--every", "0"}, "0"},
+        {"negative every", {"--frames", "frames", "--every", "-2"}, "-2"},
+        {"huge every", {"--frames", "frames", "--every", "18446744073709551616"}, "18446744073709551616"},
+        {"every without frames", {"--every", "2", "--out", "frame.png"}, "--every"},
+        {"unknown key name", {"--keys", "F11"}, "F11"},
+        {"key name in lower case", {"--keys", "f1"}, "f1"},
+        {"a modifier is no key", {"--keys", "Ctrl"}, "Ctrl"},
+        {"two characters", {"--keys", "ab"}, "ab"},
+        {"a control character", {"--keys", "\t"}, "\t"},
+        {"a byte beyond ASCII", {"--keys", "\xC4"}, "\xC4"},
+        {"an empty item", {"--keys", "a,,b"}, "empty"},
+        {"a trailing comma", {"--keys", "a,"}, "empty"},
+        {"a key without a name", {"--keys", "@g1"}, "@g1"},
+        {"an at sign alone", {"--keys", "a,@"}, "unknown key"},
+        {"two at signs", {"--keys", "a@@g1"}, "a@@g1"},
+        {"a space before the name", {"--keys", " F1"}, " F1"},
+        {"globe 0", {"--keys", "F1@g0"}, "F1@g0"},
+        {"line 497", {"--keys", "F1@g1.497"}, "F1@g1.497"},
+        {"line 0", {"--keys", "F1@g1.0"}, "F1@g1.0"},
+        {"moment without globe", {"--keys", "F1@g"}, "F1@g"},
+        {"moment without g", {"--keys", "F1@1"}, "F1@1"},
+        {"moment with an empty line", {"--keys", "F1@g1."}, "F1@g1."},
+        {"moment with two dots", {"--keys", "F1@g1.2.3"}, "F1@g1.2.3"},
+        {"negative globe", {"--keys", "F1@g-1"}, "F1@g-1"},
+        {"signed globe", {"--keys", "F1@g+1"}, "F1@g+1"},
+        {"globe beyond any run", {"--keys", "F1@g99999999999999999999"}, "F1@g99999999999999999999"},
+        {"moments out of order", {"--keys", "a,F2@g3,b,F1@g2"}, "F1@g2"},
+        {"clock twice", {"--clock", "01:00:00.00", "--clock", "02:00:00.00"}, "--clock"},
+        {"keys twice", {"--keys", "a", "--keys=b"}, "--keys"},
+        {"globes twice", {"--globes=2", "--globes", "2"}, "--globes"},
+        {"out twice", {"--out", "a.png", "--out", "b.png"}, "--out"},
+        {"raw twice", {"--raw", "a.raw", "--raw=b.raw"}, "--raw"},
+        {"frames twice", {"--frames", "one", "--frames", "two"}, "--frames"},
+        {"every twice", {"--frames", "frames", "--every", "1", "--every", "2"}, "--every"},
+        {"a bad option after frames", {"--frames", "frames", "--bogus"}, "--bogus"},
+        {"a bad clock after frames", {"--frames", "frames", "--clock", "99:99:99.99"}, "99:99:99.99"},
+        {"bad keys after frames", {"--frames", "frames", "--keys", "F1@g0"}, "F1@g0"},
+    };
+    for (const BadCommandLine& test : cases) {
+        SCOPED_TRACE(test.what);
+        const Finished finished = run(test.arguments);
+        EXPECT_EQ(finished.status, 2);
+        expect_one_error_line(finished);
+        EXPECT_NE(finished.err.find(test.named), std::string::npos) << finished.err;
+        EXPECT_EQ(finished.out, "");
+        EXPECT_TRUE(contents(m_folder).empty());
+    }
+}
+
+// A run that types one key and stops after the first globe.
+vantoli::headless::RunSettings one_globe()
+{
+    vantoli::headless::RunSettings settings;
+    settings.keys = {{vantoli::Key{'a', 30}}};
+    settings.globe_limit = 1;
+    return settings;
+}
+
+// A fill whose work list runs out stops the program with "Out of memory"; the
+// next run with the full work list is whole again.
+TEST(FillCapacity, ExhaustedWorkListStopsTheProgram)
+{
+    for (const std::size_t spans : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(spans);
+        vantoli::set_fill_capacity(spans);
+        vantoli::headless::HeadlessMachine machine(one_globe());
+        try {
+            machine.run();
+            ADD_FAILURE() << "the run did not stop";
+        } catch (const vantoli::ProgramStop& stop) {
+            EXPECT_STREQ(stop.message, "Out of memory");
+        }
+    }
+    vantoli::set_fill_capacity(vantoli::raster::Filler::kScreenCapacity);
+    vantoli::headless::HeadlessMachine machine(one_globe());
+    const auto result = machine.run();
+    EXPECT_EQ(result.outcome, vantoli::headless::Outcome::Globes);
+    EXPECT_EQ(result.globes, 1u);
+}
+
+} // namespace
