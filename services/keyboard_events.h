@@ -78,9 +78,26 @@ inline int queued_handlers = 0;  // touched only by the program's thread
 
 // Runs before every step of the program. With nothing pressed or queued it costs
 // two flag tests; otherwise it serves the machine and starts at most one handler.
+// The attention word, read for the fast path. GCC treats every atomic load, even
+// a relaxed one, as a barrier to its optimiser, so each check would force every
+// program variable back to memory and in again, about a fifth of a globe's time.
+// On x86-64 an aligned 32-bit load is atomic by itself: read it as one opaque
+// instruction that touches nothing else. The slow path's exchange is the real
+// synchronisation, and ThreadSanitizer still sees that.
+[[gnu::always_inline]] inline std::uint32_t peek_attention()
+{
+#if defined(__x86_64__)
+    std::uint32_t value;
+    asm volatile("movl %1, %0" : "=r"(value) : "m"(detail::attention));
+    return value;
+#else
+    return detail::attention.load(std::memory_order_relaxed);
+#endif
+}
+
 [[gnu::always_inline]] inline void check_events()
 {
-    if ((detail::attention.load(std::memory_order_relaxed) | static_cast<std::uint32_t>(detail::queued_handlers)) != 0)
+    if ((peek_attention() | static_cast<std::uint32_t>(detail::queued_handlers)) != 0)
         [[unlikely]] detail::check_events_slow();
 }
 
