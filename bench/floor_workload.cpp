@@ -131,11 +131,11 @@ private:
     std::array<std::uint64_t, kWidth> m_reciprocals = reciprocals();
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Contender> make_floor()
 {
     return std::make_unique<Floor>();
 }
 
-} // namespace vantoli::bench
+}  // namespace vantoli::bench

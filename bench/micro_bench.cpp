@@ -40,8 +40,8 @@ void check_events_idle(benchmark::State& state)
             check_events();
     }
     state.SetItemsProcessed(state.iterations() * 64);
-    state.counters["time_per_check"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * 64), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_check"] = benchmark::Counter(static_cast<double>(state.iterations() * 64),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(check_events_idle);
 
@@ -140,7 +140,7 @@ void prepare_disc_radius_90(benchmark::State& state)
 }
 BENCHMARK(prepare_disc_radius_90);
 
-} // namespace
-} // namespace vantoli
+}  // namespace
+}  // namespace vantoli
 
 BENCHMARK_MAIN();

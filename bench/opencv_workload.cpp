@@ -103,7 +103,7 @@ private:
     cv::Mat m_mask;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Contender> make_opencv_filled()
 {
@@ -115,4 +115,4 @@ std::unique_ptr<Contender> make_opencv_flood_fill()
     return std::make_unique<OpenCvFloodFill>();
 }
 
-} // namespace vantoli::bench
+}  // namespace vantoli::bench

@@ -91,11 +91,11 @@ private:
     SDL_Renderer* m_renderer = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Contender> make_sdl_gfx()
 {
     return std::make_unique<SdlGfx>();
 }
 
-} // namespace vantoli::bench
+}  // namespace vantoli::bench

@@ -69,10 +69,14 @@ private:
         int v = r;
         int d = 1 - r;
         for (;;) {
-            put(cx + u, cy + v, colour); put(cx - u, cy + v, colour);
-            put(cx + u, cy - v, colour); put(cx - u, cy - v, colour);
-            put(cx + v, cy + u, colour); put(cx - v, cy + u, colour);
-            put(cx + v, cy - u, colour); put(cx - v, cy - u, colour);
+            put(cx + u, cy + v, colour);
+            put(cx - u, cy + v, colour);
+            put(cx + u, cy - v, colour);
+            put(cx - u, cy - v, colour);
+            put(cx + v, cy + u, colour);
+            put(cx - v, cy + u, colour);
+            put(cx + v, cy - u, colour);
+            put(cx - v, cy - u, colour);
             if (u >= v)
                 break;
             if (d >= 0) {
@@ -137,11 +141,11 @@ private:
     std::vector<Vertex> m_stack;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Contender> make_textbook_fill()
 {
     return std::make_unique<TextbookFill>();
 }
 
-} // namespace vantoli::bench
+}  // namespace vantoli::bench

@@ -39,4 +39,4 @@ ProgramRun run_program_globes(std::uint64_t count, std::vector<std::uint8_t>* pi
     return result;
 }
 
-} // namespace vantoli::bench
+}  // namespace vantoli::bench

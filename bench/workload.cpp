@@ -21,7 +21,7 @@ std::uint32_t seeded_state(double value)
     return 256 * x + (327680u % 256);
 }
 
-} // namespace
+}  // namespace
 
 int to_pixel(double value)
 {
@@ -39,7 +39,8 @@ GlobeSource::GlobeSource()
         m_sin[static_cast<std::size_t>(step)] = std::sin(static_cast<double>(radians));
     }
     for (int step = 0; step < 8; ++step) {
-        const float radians = static_cast<float>(static_cast<double>(90 - step * 12) * static_cast<double>(kDegreeFactor));
+        const float radians =
+            static_cast<float>(static_cast<double>(90 - step * 12) * static_cast<double>(kDegreeFactor));
         m_sin_inclination[static_cast<std::size_t>(step)] = std::sin(static_cast<double>(radians));
     }
 }
@@ -127,4 +128,4 @@ long resident_kib()
     return kib;
 }
 
-} // namespace vantoli::bench
+}  // namespace vantoli::bench

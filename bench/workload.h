@@ -31,8 +31,8 @@ struct Globe {
     float center_x;
     float center_y;
     int colour;
-    Vertex first_start;   // the set_pixel before the first family
-    Vertex second_start;  // the set_pixel before the second family
+    Vertex first_start;                              // the set_pixel before the first family
+    Vertex second_start;                             // the set_pixel before the second family
     std::array<Vertex, kSegmentsPerGlobe> vertices;  // 248 per family, in drawing order
 };
 
@@ -103,4 +103,4 @@ long resident_kib();
 // Operator new calls so far (the workload program counts them).
 std::uint64_t allocation_count();
 
-} // namespace vantoli::bench
+}  // namespace vantoli::bench

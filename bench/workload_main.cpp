@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ namespace {
 
 std::atomic<std::uint64_t> allocations{0};
 
-} // namespace
+}  // namespace
 
 // Every allocation of this program is counted, so the timed globes can show none.
 void* operator new(std::size_t size)
@@ -59,13 +59,14 @@ struct Options {
 
 void usage(std::FILE* to)
 {
-    std::fprintf(to,
-                 "usage: vantoli-workload [--globes N] [--rounds R] [--only KEYS]\n"
-                 "       vantoli-workload --soak N\n"
-                 "Draws N globes after the first (default 20000) with vantoli's headless program and with each\n"
-                 "peer and the floor, R rounds alternating (default 5), and prints the medians. --soak draws N\n"
-                 "globes with the program alone and prints its resident memory at the start and the end.\n"
-                 "--only takes a comma-separated list of vantoli, floor, opencv-filled, opencv-flood, sdl-gfx, textbook.\n");
+    std::fprintf(
+        to,
+        "usage: vantoli-workload [--globes N] [--rounds R] [--only KEYS]\n"
+        "       vantoli-workload --soak N\n"
+        "Draws N globes after the first (default 20000) with vantoli's headless program and with each\n"
+        "peer and the floor, R rounds alternating (default 5), and prints the medians. --soak draws N\n"
+        "globes with the program alone and prints its resident memory at the start and the end.\n"
+        "--only takes a comma-separated list of vantoli, floor, opencv-filled, opencv-flood, sdl-gfx, textbook.\n");
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -159,8 +160,7 @@ int compare(const Options& options)
             entry.contender->start();
             const auto start = std::chrono::steady_clock::now();
             entry.contender->draw_globes(count);
-            entry.seconds.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            entry.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
     }
 
@@ -204,9 +204,9 @@ int compare(const Options& options)
     return same && program_allocations == 0 ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
-} // namespace vantoli::bench
+}  // namespace vantoli::bench
 
 int main(int argc, char** argv)
 {

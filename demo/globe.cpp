@@ -27,7 +27,7 @@ void draw_curves()
     }
 }
 
-} // namespace
+}  // namespace
 
 // The current globe as a wireframe: great circles through its horizontal
 // diameter, then through its vertical one.
@@ -44,4 +44,4 @@ void draw_globe()
     }
 }
 
-} // namespace vantoli::demo
+}  // namespace vantoli::demo

@@ -8,7 +8,7 @@ namespace vantoli::demo {
 namespace {
 constexpr const char* kFarewell = " Thank you for using this program. ";
 constexpr const char* kBlankBand = "                                   ";  // 35 spaces
-} // namespace
+}  // namespace
 
 // F1: the farewell, one more key, and the end.
 void quit_handler()
@@ -36,4 +36,4 @@ void pause_handler()
     wait_key();
 }
 
-} // namespace vantoli::demo
+}  // namespace vantoli::demo

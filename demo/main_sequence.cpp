@@ -7,8 +7,9 @@ namespace vantoli::demo {
 
 void clear_program_state()
 {
-    for (Single* variable : {&disc_count, &phase, &radius, &center_x, &center_y, &area_width, &area_height, &star_x,
-                             &star_y, &color_index, &pass, &inclination, &inclination_rad, &angle, &angle_rad, &px, &py})
+    for (Single* variable :
+         {&disc_count, &phase, &radius, &center_x, &center_y, &area_width, &area_height, &star_x, &star_y, &color_index,
+          &pass, &inclination, &inclination_rad, &angle, &angle_rad, &px, &py})
         variable->clear();
 }
 
@@ -50,4 +51,4 @@ void main_sequence()
     globe_loop();
 }
 
-} // namespace vantoli::demo
+}  // namespace vantoli::demo

@@ -20,4 +20,4 @@ void prepare_disc();
 void quit_handler();
 void pause_handler();
 
-} // namespace vantoli::demo
+}  // namespace vantoli::demo

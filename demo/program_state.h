@@ -33,14 +33,14 @@ public:
     constexpr float stored() const { return m_value; }
 
     template <typename Number>
-        requires std::is_arithmetic_v<Number>
+    requires std::is_arithmetic_v<Number>
     friend bool operator==(const Single& variable, Number value)
     {
         check_events();
         return static_cast<double>(variable.m_value) == static_cast<double>(value);
     }
     template <typename Number>
-        requires std::is_arithmetic_v<Number>
+    requires std::is_arithmetic_v<Number>
     friend std::partial_ordering operator<=>(const Single& variable, Number value)
     {
         check_events();
@@ -57,9 +57,9 @@ private:
 // Degrees to radians, slightly less than pi / 180, as the program has always used it.
 inline constexpr float DEGREE_FACTOR = 0.0174532f;
 
-inline Single disc_count;   // how many times prepare_disc has run
-inline Single phase;        // 1 while the title screen is up, 2 from its key on
-inline Single radius;       // the current globe
+inline Single disc_count;  // how many times prepare_disc has run
+inline Single phase;       // 1 while the title screen is up, 2 from its key on
+inline Single radius;      // the current globe
 inline Single center_x;
 inline Single center_y;
 inline Single area_width;   // 598, not the screen's 640
@@ -78,4 +78,4 @@ inline Single py;
 // Sets every variable to 0, as at program start.
 void clear_program_state();
 
-} // namespace vantoli::demo
+}  // namespace vantoli::demo

@@ -19,7 +19,7 @@ double stored_radians(int degrees)
     return static_cast<float>(static_cast<double>(degrees) * DEGREE_FACTOR);
 }
 
-} // namespace
+}  // namespace
 
 SineTable::SineTable()
 {
@@ -42,4 +42,4 @@ SineTable::SineTable()
 
 const SineTable sine_table;
 
-} // namespace vantoli::demo::detail
+}  // namespace vantoli::demo::detail

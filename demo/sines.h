@@ -48,7 +48,7 @@ private:
 
 extern const SineTable sine_table;
 
-} // namespace detail
+}  // namespace detail
 
 inline double sine(double radians)
 {
@@ -62,4 +62,4 @@ inline double cosine(double radians)
     return slot != nullptr ? slot->cosine : std::cos(radians);
 }
 
-} // namespace vantoli::demo
+}  // namespace vantoli::demo

@@ -51,4 +51,4 @@ void prepare_disc()
     set_foreground(color_index);
 }
 
-} // namespace vantoli::demo
+}  // namespace vantoli::demo

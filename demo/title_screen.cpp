@@ -29,7 +29,7 @@ constexpr const char* kStartLine = "                   Press any key to run the 
 constexpr const char* kNoticeLine = "                        Rebuilt in C++, 2026.";
 constexpr const char* kDomainLine = "                    This program is PUBLIC DOMAIN.";
 
-} // namespace
+}  // namespace
 
 // The framed title with its four blue tabs, the instructions and the notices;
 // returns once a key has been read.
@@ -71,4 +71,4 @@ void title_screen()
     wait_key();
 }
 
-} // namespace vantoli::demo
+}  // namespace vantoli::demo

@@ -10,11 +10,11 @@
 // the screen must match pixel for pixel. Time per operation is bounded by
 // libFuzzer's -timeout (scripts/fuzz.sh), at most 64 operations an input.
 
+#include "reference_drawing.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/keyboard_events.h"
 #include "services/raster.h"
-#include "reference_drawing.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -81,13 +81,46 @@ constexpr double kLimit = static_cast<double>(raster::kCoordinateLimit);
 
 // Values at the edges of every range the operations care about.
 constexpr std::array<double, 40> kEdgeValues = {
-    std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(), kInfinity, -kInfinity,
-    1e30, -1e30, std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-    std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(), 0.0, -0.0,
-    0.5, -0.5, 1.5, 2.5, 3.5, 15.5, 16.0, -1.0,
-    639.0, 639.5, 640.0, 479.0, 479.5, 480.0, 4096.0, 4097.0,
-    kLimit, -kLimit, kLimit + 1, -kLimit - 1, kLimit - 0.5, 2147483648.0, -2147483649.0, 9007199254740993.0,
-    9.3e18, -9.3e18, 1e15, 30.5,
+    std::numeric_limits<double>::quiet_NaN(),
+    -std::numeric_limits<double>::quiet_NaN(),
+    kInfinity,
+    -kInfinity,
+    1e30,
+    -1e30,
+    std::numeric_limits<double>::max(),
+    std::numeric_limits<double>::lowest(),
+    std::numeric_limits<double>::denorm_min(),
+    -std::numeric_limits<double>::denorm_min(),
+    0.0,
+    -0.0,
+    0.5,
+    -0.5,
+    1.5,
+    2.5,
+    3.5,
+    15.5,
+    16.0,
+    -1.0,
+    639.0,
+    639.5,
+    640.0,
+    479.0,
+    479.5,
+    480.0,
+    4096.0,
+    4097.0,
+    kLimit,
+    -kLimit,
+    kLimit + 1,
+    -kLimit - 1,
+    kLimit - 0.5,
+    2147483648.0,
+    -2147483649.0,
+    9007199254740993.0,
+    9.3e18,
+    -9.3e18,
+    1e15,
+    30.5,
 };
 
 // A number of any kind: an edge value, a half step near the screen, any bit pattern, any double.
@@ -168,7 +201,9 @@ struct Allowed {
 // The fuzzer's state across inputs: the machine, the mirror and the screen before each operation.
 class Session {
 public:
-    Session() : m_mirror(new GuardedScreen), m_mirror_filler(std::make_unique<raster::Filler>())
+    Session()
+        : m_mirror(new GuardedScreen)
+        , m_mirror_filler(std::make_unique<raster::Filler>())
     {
         m_mirror->before.fill(kCanary);
         m_mirror->after.fill(kCanary);
@@ -348,7 +383,8 @@ private:
             expect(mirror_done != stopped, name, "out of memory where the raster layer's fill is not, or back");
             expect_cursor(name, x, y);
             if (!stopped) {
-                reference::fill(m_reference, graphics_cursor().x, graphics_cursor().y, to_colour(fill), to_colour(border));
+                reference::fill(m_reference, graphics_cursor().x, graphics_cursor().y, to_colour(fill),
+                                to_colour(border));
                 m_has_reference = true;
             }
             allowed.colour = to_colour(fill);
@@ -416,8 +452,8 @@ private:
     void expect_cursor(const char* name, double x, double y)
     {
         const Point cursor = graphics_cursor();
-        expect(std::llabs(cursor.x) <= raster::kCoordinateLimit && std::llabs(cursor.y) <= raster::kCoordinateLimit, name,
-               "graphics cursor beyond the coordinate limit");
+        expect(std::llabs(cursor.x) <= raster::kCoordinateLimit && std::llabs(cursor.y) <= raster::kCoordinateLimit,
+               name, "graphics cursor beyond the coordinate limit");
         const auto px = rounded(x), py = rounded(y);
         if (px && py && std::llabs(*px) < raster::kCoordinateLimit && std::llabs(*py) < raster::kCoordinateLimit)
             expect(cursor.x == *px && cursor.y == *py, name, "graphics cursor not at the rounded point");
@@ -464,8 +500,8 @@ private:
         expect(std::memcmp(now.pixels.data(), m_mirror->screen.pixels.data(), now.pixels.size()) == 0, name,
                "the screen differs from the raster layer's drawing of the same operation");
         expect(all_colours_valid(now), name, "a pixel outside 0-15");
-        expect(!m_has_reference || std::memcmp(now.pixels.data(), m_reference.pixels.data(), now.pixels.size()) == 0, name,
-               "the screen differs from the plain drawing of the operation's rule");
+        expect(!m_has_reference || std::memcmp(now.pixels.data(), m_reference.pixels.data(), now.pixels.size()) == 0,
+               name, "the screen differs from the plain drawing of the operation's rule");
 
         for (int y = 0; y < kScreenHeight; ++y) {
             const auto row_now = now.row(y);
@@ -495,7 +531,7 @@ private:
     bool m_small_capacity = false;
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {

@@ -25,7 +25,8 @@ inline void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colo
 // The line from its end with the smaller x: with extents a >= b, pixel j = 0..a
 // steps j along the longer axis and floor(j*b/a + 3/4) along the other. Only the
 // j that put the longer axis on the screen are visited.
-[[gnu::noinline, clang::no_sanitize("coverage")]] inline void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour)
+[[gnu::noinline, clang::no_sanitize("coverage")]] inline void
+line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour)
 {
     if (x1 < x0) {
         std::swap(x0, x1);
@@ -57,7 +58,8 @@ inline void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colo
 // The midpoint circle as its rule says: (u, v) from (0, r), d = 1 - r; while
 // u < v: if d >= 0, d += 2 - 2v and v -= 1; then d += 2u + 3, u += 1. Each (u, v)
 // reached lights (+-u, +-v) and (+-v, +-u) around the centre.
-[[gnu::noinline, clang::no_sanitize("coverage")]] inline bool circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
+[[gnu::noinline, clang::no_sanitize("coverage")]] inline bool circle(Framebuffer& screen, std::int64_t cx,
+                                                                     std::int64_t cy, std::int64_t r, Colour colour)
 {
     if (r > 200000)
         return false;
@@ -87,9 +89,11 @@ inline void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colo
 // seed's run is painted whatever it holds; any other run touching a painted one
 // from the row above or below is painted and passes the fill on, unless it is
 // already wholly of the fill colour.
-[[gnu::noinline, clang::no_sanitize("coverage")]] inline void fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
+[[gnu::noinline, clang::no_sanitize("coverage")]] inline void fill(Framebuffer& screen, std::int64_t seed_x,
+                                                                   std::int64_t seed_y, Colour fill, Colour border)
 {
-    if (!Framebuffer::on_screen(seed_x, seed_y) || screen.at(static_cast<int>(seed_x), static_cast<int>(seed_y)) == border)
+    if (!Framebuffer::on_screen(seed_x, seed_y) ||
+        screen.at(static_cast<int>(seed_x), static_cast<int>(seed_y)) == border)
         return;
     std::vector<std::uint8_t> reached(kScreenWidth * kScreenHeight, 0);
     struct Run {
@@ -140,12 +144,13 @@ inline void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colo
 }
 
 // One character cell: glyph bits in the foreground, the rest colour 0.
-[[gnu::noinline, clang::no_sanitize("coverage")]] inline void glyph(Framebuffer& screen, int row, int column, const std::uint8_t (&bits)[kCellHeight], Colour foreground)
+[[gnu::noinline, clang::no_sanitize("coverage")]] inline void
+glyph(Framebuffer& screen, int row, int column, const std::uint8_t (&bits)[kCellHeight], Colour foreground)
 {
     for (int line = 0; line < kCellHeight; ++line)
         for (int bit = 0; bit < kCellWidth; ++bit)
-            screen.pixels[static_cast<std::size_t>((row * kCellHeight + line) * kScreenWidth + column * kCellWidth + bit)] =
-                (bits[line] & (0x80 >> bit)) != 0 ? foreground : Colour{0};
+            screen.pixels[static_cast<std::size_t>((row * kCellHeight + line) * kScreenWidth + column * kCellWidth +
+                                                   bit)] = (bits[line] & (0x80 >> bit)) != 0 ? foreground : Colour{0};
 }
 
 // Text rows 2 to `rows` (from 1) move up one row, pixel row by pixel row; row
@@ -161,4 +166,4 @@ inline void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colo
     }
 }
 
-} // namespace vantoli::reference
+}  // namespace vantoli::reference

@@ -66,7 +66,7 @@ void fill_or_stop(double x, double y, double fill, double border)
         throw ProgramStop{"Out of memory"};
 }
 
-} // namespace
+}  // namespace
 
 std::int64_t to_pixel(double value)
 {
@@ -230,6 +230,6 @@ void reset_display()
     ++state.version;
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace vantoli
+}  // namespace vantoli

@@ -56,4 +56,4 @@ namespace detail {
 void reset_display();
 }
 
-} // namespace vantoli
+}  // namespace vantoli

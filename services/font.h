@@ -8,4 +8,4 @@ namespace vantoli {
 // time: kFontGlyphs[code][line], line 0 at the top, bit 7 the leftmost pixel.
 extern const std::uint8_t kFontGlyphs[256][16];
 
-} // namespace vantoli
+}  // namespace vantoli

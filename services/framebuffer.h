@@ -41,4 +41,4 @@ inline constexpr std::array<std::uint32_t, 16> kPalette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-} // namespace vantoli
+}  // namespace vantoli

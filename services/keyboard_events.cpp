@@ -92,7 +92,7 @@ void run_handler(int index)
     queue_if_due(index);
 }
 
-} // namespace
+}  // namespace
 
 KeyText::KeyText(Key key)
 {
@@ -128,7 +128,7 @@ void check_events_slow()
     run_handler(index);
 }
 
-} // namespace detail
+}  // namespace detail
 
 KeyText poll_key()
 {
@@ -245,4 +245,4 @@ bool input_waiting()
     return detail::attention.load(std::memory_order_acquire) != 0 || !state.keys.empty();
 }
 
-} // namespace vantoli
+}  // namespace vantoli

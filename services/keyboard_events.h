@@ -49,8 +49,14 @@ constexpr int trap_index(Key key)
     if (key.character != 0)
         return -1;
     switch (key.scan) {
-    case kScanF1: case 84: case 94: case 104: return 0;
-    case kScanF2: case 85: case 95: case 105: return 1;
+    case kScanF1:
+    case 84:
+    case 94:
+    case 104: return 0;
+    case kScanF2:
+    case 85:
+    case 95:
+    case 105: return 1;
     default: return -1;
     }
 }
@@ -74,7 +80,7 @@ inline std::atomic<std::uint32_t> attention{0};
 inline int queued_handlers = 0;  // touched only by the program's thread
 // Never inlined, so every step's check stays two loads, a test and a branch not taken.
 [[gnu::noinline]] void check_events_slow();
-} // namespace detail
+}  // namespace detail
 
 // Runs before every step of the program. With nothing pressed or queued it costs
 // two flag tests; otherwise it serves the machine and starts at most one handler.
@@ -97,8 +103,8 @@ inline int queued_handlers = 0;  // touched only by the program's thread
 
 [[gnu::always_inline]] inline void check_events()
 {
-    if ((peek_attention() | static_cast<std::uint32_t>(detail::queued_handlers)) != 0)
-        [[unlikely]] detail::check_events_slow();
+    if ((peek_attention() | static_cast<std::uint32_t>(detail::queued_handlers)) != 0) [[unlikely]]
+        detail::check_events_slow();
 }
 
 KeyText poll_key();
@@ -121,4 +127,4 @@ void raise_attention(std::uint32_t machine_bits);
 // machine's wait_for_input sleeps on. Thread-safe.
 bool input_waiting();
 
-} // namespace vantoli
+}  // namespace vantoli

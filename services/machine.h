@@ -28,4 +28,4 @@ public:
     virtual void attend(std::uint32_t bits) = 0;
 };
 
-} // namespace vantoli
+}  // namespace vantoli

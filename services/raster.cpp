@@ -28,7 +28,8 @@ std::int64_t integer_sqrt(std::int64_t n)
     return s;
 }
 
-void light_reflections(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t u, std::int64_t v, Colour colour)
+void light_reflections(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t u, std::int64_t v,
+                       Colour colour)
 {
     put(screen, cx + u, cy + v, colour);
     put(screen, cx - u, cy + v, colour);
@@ -83,8 +84,10 @@ void huge_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int
 
     // A reflection is on screen only if cx +- u lies in [0, 639] or cy +- u in [0, 479].
     const std::pair<std::int64_t, std::int64_t> ranges[] = {
-        {cx - (kScreenWidth - 1), cx}, {-cx, kScreenWidth - 1 - cx},
-        {cy - (kScreenHeight - 1), cy}, {-cy, kScreenHeight - 1 - cy},
+        {cx - (kScreenWidth - 1), cx},
+        {-cx, kScreenWidth - 1 - cx},
+        {cy - (kScreenHeight - 1), cy},
+        {-cy, kScreenHeight - 1 - cy},
     };
     for (auto [first, last] : ranges) {
         first = std::max<std::int64_t>(first, 0);
@@ -176,7 +179,8 @@ void trace_on_screen(Framebuffer& screen, std::int64_t x0, std::int64_t y0, bool
 int run_end_from(std::span<const Colour, kScreenWidth> row, int column, Colour border)
 {
     const Colour* const next = row.data() + column + 1;
-    const auto* found = static_cast<const Colour*>(std::memchr(next, border, static_cast<std::size_t>(kScreenWidth - 1 - column)));
+    const auto* found =
+        static_cast<const Colour*>(std::memchr(next, border, static_cast<std::size_t>(kScreenWidth - 1 - column)));
     return found == nullptr ? kScreenWidth - 1 : static_cast<int>(found - row.data()) - 1;
 }
 
@@ -198,7 +202,7 @@ bool holds_only(const Colour* begin, std::size_t size, Colour colour)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour)
 {
@@ -273,7 +277,8 @@ void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t 
         trace_arc(screen, cx, cy, r, 0, r, r < 0 ? 0 : r, colour);
 }
 
-Filler::Filler(std::size_t capacity) : m_capacity(capacity)
+Filler::Filler(std::size_t capacity)
+    : m_capacity(capacity)
 {
     m_work.reserve(capacity);
 }
@@ -356,7 +361,8 @@ void glyph_cell(Framebuffer& screen, int row, int column, const std::uint8_t (&g
 {
     assert(row >= 0 && row < kTextRows && column >= 0 && column < kTextColumns);
     for (int line = 0; line < kCellHeight; ++line) {
-        auto cell = screen.row(row * kCellHeight + line).subspan(static_cast<std::size_t>(column * kCellWidth), kCellWidth);
+        auto cell =
+            screen.row(row * kCellHeight + line).subspan(static_cast<std::size_t>(column * kCellWidth), kCellWidth);
         const std::uint8_t bits = glyph[line];
         for (int i = 0; i < kCellWidth; ++i)
             cell[static_cast<std::size_t>(i)] = (bits & (0x80 >> i)) ? foreground : Colour{0};
@@ -367,8 +373,9 @@ void scroll_text_rows(Framebuffer& screen, int last_row)
 {
     assert(last_row >= 1 && last_row <= kTextRows);
     const std::size_t row_bytes = static_cast<std::size_t>(kScreenWidth * kCellHeight);
-    std::memmove(screen.pixels.data(), screen.pixels.data() + row_bytes, row_bytes * static_cast<std::size_t>(last_row - 1));
+    std::memmove(screen.pixels.data(), screen.pixels.data() + row_bytes,
+                 row_bytes * static_cast<std::size_t>(last_row - 1));
     std::memset(screen.pixels.data() + row_bytes * static_cast<std::size_t>(last_row - 1), 0, row_bytes);
 }
 
-} // namespace vantoli::raster
+}  // namespace vantoli::raster

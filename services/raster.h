@@ -60,4 +60,4 @@ void glyph_cell(Framebuffer& screen, int row, int column, const std::uint8_t (&g
 // Moves text rows [1, last_row) up by one (0-based rows) and clears row last_row - 1.
 void scroll_text_rows(Framebuffer& screen, int last_row);
 
-} // namespace vantoli::raster
+}  // namespace vantoli::raster

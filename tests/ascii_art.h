@@ -68,4 +68,4 @@ inline std::string read_art(const Framebuffer& screen, int left, int top, int wi
     return art;
 }
 
-} // namespace vantoli::test
+}  // namespace vantoli::test

@@ -61,7 +61,10 @@ struct Stop {};
 // to hash the vertex just drawn to, and hashes the screen at each checkpoint.
 class RecordingMachine final : public Machine {
 public:
-    explicit RecordingMachine(std::int32_t hundredths) : m_hundredths(hundredths) {}
+    explicit RecordingMachine(std::int32_t hundredths)
+        : m_hundredths(hundredths)
+    {
+    }
 
     void start() override { set_line_alarm(1); }
     std::int32_t hundredths_since_midnight() override { return m_hundredths; }
@@ -114,10 +117,22 @@ std::string hex(std::uint64_t value)
 TEST(BitIdentity, ScreensAndVerticesMatchTheRecordedRun)
 {
     const Case cases[] = {
-        {"00:00:00.00", 0, {0xb1bc8f6ed4ddd455, 0x115fd97e40bbab9e, 0xdc4320281c9aae37, 0xeb0a0e6c60ed2c00}, 0xba5b7ed2c454586e},
-        {"12:00:00.00", 4320000, {0xfac3069c56515375, 0x394717786bf752b5, 0x5e0368a500c99528, 0xb1a912aca2f09e8e}, 0xbf94c60b288bc251},
-        {"07:31:12.34", 2707234, {0x9e8688d7ba9aa9e7, 0x0e7bb17de9e83a9c, 0xf33764b28ad46634, 0xe1936adbf959c628}, 0x8a6e6ae359dbecba},
-        {"23:59:59.99", 8639999, {0x8b29789796077cbb, 0x1aaa69541f9e5aab, 0xc77ab88505d07147, 0x382ce7c34a1c0bd7}, 0x915e421526c48add},
+        {"00:00:00.00",
+         0,
+         {0xb1bc8f6ed4ddd455, 0x115fd97e40bbab9e, 0xdc4320281c9aae37, 0xeb0a0e6c60ed2c00},
+         0xba5b7ed2c454586e},
+        {"12:00:00.00",
+         4320000,
+         {0xfac3069c56515375, 0x394717786bf752b5, 0x5e0368a500c99528, 0xb1a912aca2f09e8e},
+         0xbf94c60b288bc251},
+        {"07:31:12.34",
+         2707234,
+         {0x9e8688d7ba9aa9e7, 0x0e7bb17de9e83a9c, 0xf33764b28ad46634, 0xe1936adbf959c628},
+         0x8a6e6ae359dbecba},
+        {"23:59:59.99",
+         8639999,
+         {0x8b29789796077cbb, 0x1aaa69541f9e5aab, 0xc77ab88505d07147, 0x382ce7c34a1c0bd7},
+         0x915e421526c48add},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clock);
@@ -129,5 +144,5 @@ TEST(BitIdentity, ScreensAndVerticesMatchTheRecordedRun)
     }
 }
 
-} // namespace
-} // namespace vantoli
+}  // namespace
+}  // namespace vantoli

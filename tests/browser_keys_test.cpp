@@ -24,7 +24,7 @@ constexpr bool Y = true;
 std::string describe(const Case& c)
 {
     return std::string("key='") + c.key + "' code='" + c.code + "'" + (c.shift ? " shift" : "") +
-           (c.ctrl ? " ctrl" : "") + (c.alt ? " alt" : "");
+        (c.ctrl ? " ctrl" : "") + (c.alt ? " alt" : "");
 }
 
 void check(const Case& c)
@@ -41,12 +41,9 @@ void check(const Case& c)
 TEST(BrowserKeys, PrintableCharactersAreThemselvesWithShiftApplied)
 {
     const Case cases[] = {
-        {"a", "KeyA", N, N, N, Key{'a', 0}},
-        {"A", "KeyA", Y, N, N, Key{'A', 0}},
-        {"!", "Digit1", Y, N, N, Key{'!', 0}},
-        {" ", "Space", N, N, N, Key{' ', 0}},
-        {"~", "Backquote", Y, N, N, Key{'~', 0}},
-        {"0", "Numpad0", N, N, N, Key{'0', 0}},
+        {"a", "KeyA", N, N, N, Key{'a', 0}},      {"A", "KeyA", Y, N, N, Key{'A', 0}},
+        {"!", "Digit1", Y, N, N, Key{'!', 0}},    {" ", "Space", N, N, N, Key{' ', 0}},
+        {"~", "Backquote", Y, N, N, Key{'~', 0}}, {"0", "Numpad0", N, N, N, Key{'0', 0}},
         {"z", "KeyY", N, N, N, Key{'z', 0}},  // the layout's letter, not the physical key
     };
     for (const Case& c : cases)
@@ -56,11 +53,9 @@ TEST(BrowserKeys, PrintableCharactersAreThemselvesWithShiftApplied)
 TEST(BrowserKeys, ControlLettersAreOneToTwentySix)
 {
     const Case cases[] = {
-        {"a", "KeyA", N, Y, N, Key{1, 0}},
-        {"c", "KeyC", N, Y, N, Key{3, 0}},
-        {"z", "KeyZ", N, Y, N, Key{26, 0}},
-        {"A", "KeyA", Y, Y, N, Key{1, 0}},
-        {"q", "KeyA", N, Y, N, Key{17, 0}},         // the layout's letter first
+        {"a", "KeyA", N, Y, N, Key{1, 0}},        {"c", "KeyC", N, Y, N, Key{3, 0}},
+        {"z", "KeyZ", N, Y, N, Key{26, 0}},       {"A", "KeyA", Y, Y, N, Key{1, 0}},
+        {"q", "KeyA", N, Y, N, Key{17, 0}},        // the layout's letter first
         {"\xD1\x84", "KeyA", N, Y, N, Key{1, 0}},  // a letter outside ASCII: the physical key
         {"1", "Digit1", N, Y, N, std::nullopt},
     };
@@ -96,24 +91,15 @@ TEST(BrowserKeys, NamedKeysAreCharactersOrScanCodes)
 TEST(BrowserKeys, FunctionKeysCarryTheirModifierInTheScanCode)
 {
     const Case cases[] = {
-        {"F1", "F1", N, N, N, Key{0, 59}},
-        {"F2", "F2", N, N, N, Key{0, 60}},
-        {"F10", "F10", N, N, N, Key{0, 68}},
-        {"F11", "F11", N, N, N, Key{0, 133}},
-        {"F12", "F12", N, N, N, Key{0, 134}},
-        {"F1", "F1", Y, N, N, Key{0, 84}},
-        {"F10", "F10", Y, N, N, Key{0, 93}},
-        {"F1", "F1", N, Y, N, Key{0, 94}},
-        {"F10", "F10", N, Y, N, Key{0, 103}},
-        {"F1", "F1", N, N, Y, Key{0, 104}},
-        {"F10", "F10", N, N, Y, Key{0, 113}},
-        {"F2", "F2", Y, Y, Y, Key{0, 105}},  // Alt wins, then Ctrl
-        {"F3", "F3", Y, Y, N, Key{0, 96}},
-        {"F11", "F11", Y, N, N, Key{0, 135}},
-        {"F12", "F12", N, Y, N, Key{0, 138}},
-        {"F12", "F12", N, N, Y, Key{0, 140}},
-        {"F13", "F13", N, N, N, std::nullopt},
-        {"F0", "F0", N, N, N, std::nullopt},
+        {"F1", "F1", N, N, N, Key{0, 59}},     {"F2", "F2", N, N, N, Key{0, 60}},
+        {"F10", "F10", N, N, N, Key{0, 68}},   {"F11", "F11", N, N, N, Key{0, 133}},
+        {"F12", "F12", N, N, N, Key{0, 134}},  {"F1", "F1", Y, N, N, Key{0, 84}},
+        {"F10", "F10", Y, N, N, Key{0, 93}},   {"F1", "F1", N, Y, N, Key{0, 94}},
+        {"F10", "F10", N, Y, N, Key{0, 103}},  {"F1", "F1", N, N, Y, Key{0, 104}},
+        {"F10", "F10", N, N, Y, Key{0, 113}},  {"F2", "F2", Y, Y, Y, Key{0, 105}},  // Alt wins, then Ctrl
+        {"F3", "F3", Y, Y, N, Key{0, 96}},     {"F11", "F11", Y, N, N, Key{0, 135}},
+        {"F12", "F12", N, Y, N, Key{0, 138}},  {"F12", "F12", N, N, Y, Key{0, 140}},
+        {"F13", "F13", N, N, N, std::nullopt}, {"F0", "F0", N, N, N, std::nullopt},
         {"F01", "F1", N, N, N, std::nullopt},
     };
     for (const Case& c : cases)
@@ -123,15 +109,11 @@ TEST(BrowserKeys, FunctionKeysCarryTheirModifierInTheScanCode)
 TEST(BrowserKeys, AltLettersAreTheLettersScanCodes)
 {
     const Case cases[] = {
-        {"a", "KeyA", N, N, Y, Key{0, 30}},
-        {"q", "KeyQ", N, N, Y, Key{0, 16}},
-        {"p", "KeyP", N, N, Y, Key{0, 25}},
-        {"l", "KeyL", N, N, Y, Key{0, 38}},
-        {"z", "KeyZ", N, N, Y, Key{0, 44}},
-        {"m", "KeyM", N, N, Y, Key{0, 50}},
+        {"a", "KeyA", N, N, Y, Key{0, 30}},        {"q", "KeyQ", N, N, Y, Key{0, 16}},
+        {"p", "KeyP", N, N, Y, Key{0, 25}},        {"l", "KeyL", N, N, Y, Key{0, 38}},
+        {"z", "KeyZ", N, N, Y, Key{0, 44}},        {"m", "KeyM", N, N, Y, Key{0, 50}},
         {"\xC3\xA5", "KeyA", N, N, Y, Key{0, 30}},  // a layout that types a symbol with Alt
-        {"X", "KeyX", Y, N, Y, Key{0, 45}},
-        {"x", "KeyX", N, Y, Y, Key{0, 45}},  // Alt wins over Ctrl
+        {"X", "KeyX", Y, N, Y, Key{0, 45}},        {"x", "KeyX", N, Y, Y, Key{0, 45}},  // Alt wins over Ctrl
         {"1", "Digit1", N, N, Y, std::nullopt},
     };
     for (const Case& c : cases)
@@ -168,4 +150,4 @@ TEST(BrowserKeys, TrappedKeysWithModifiersStillReachTheirTraps)
             }
 }
 
-} // namespace
+}  // namespace

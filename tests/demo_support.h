@@ -123,7 +123,8 @@ inline ::testing::AssertionResult same_screen(const Framebuffer& actual, const F
 {
     if (actual.pixels == expected.pixels)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << describe_differences(actual, expected) << save_mismatch(name, actual, expected);
+    return ::testing::AssertionFailure() << describe_differences(actual, expected)
+                                         << save_mismatch(name, actual, expected);
 }
 
 // Writes one character into a text cell of `screen` as print_line would:
@@ -154,8 +155,8 @@ inline ::testing::AssertionResult cell_shows(const Framebuffer& screen, int row,
             const Colour actual = screen.at(8 * (column - 1) + bit, 16 * (row - 1) + line);
             if (actual != (set ? ink : 0))
                 return ::testing::AssertionFailure()
-                       << "row " << row << " column " << column << " should show code " << int(code) << " in colour "
-                       << int(ink) << ", but line " << line << " pixel " << bit << " has colour " << int(actual);
+                    << "row " << row << " column " << column << " should show code " << int(code) << " in colour "
+                    << int(ink) << ", but line " << line << " pixel " << bit << " has colour " << int(actual);
         }
     return ::testing::AssertionSuccess();
 }
@@ -219,7 +220,8 @@ inline std::vector<GlobePlace> reference_places(std::int32_t hundredths, int las
     for (int globe = 2; globe <= last; ++globe) {
         GlobePlace place{};
         place.radius = static_cast<float>(generator.next() * 70 + 20);
-        place.center_x = static_cast<float>((double(place.radius) + 1) + generator.next() * (598 - double(place.radius) * 2));
+        place.center_x =
+            static_cast<float>((double(place.radius) + 1) + generator.next() * (598 - double(place.radius) * 2));
         place.center_y = static_cast<float>(generator.next() * (460 - double(place.radius) * 2) + double(place.radius));
         places.push_back(place);
     }
@@ -231,4 +233,4 @@ inline int nearest(double value)
     return static_cast<int>(std::nearbyint(value));
 }
 
-} // namespace vantoli::demo_tests
+}  // namespace vantoli::demo_tests

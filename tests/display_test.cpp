@@ -31,8 +31,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::int64_t kLimit = raster::kCoordinateLimit;
 // Joins the parts as a stream would print them, numbers to full precision.
-template <typename... Parts>
-std::string text_of(const Parts&... parts)
+template <typename... Parts> std::string text_of(const Parts&... parts)
 {
     std::ostringstream text;
     text.precision(17);
@@ -93,8 +92,8 @@ protected:
                 if (x >= left && x <= right && y >= top && y <= bottom)
                     continue;
                 if (screen().at(x, y) != colour)
-                    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-                                                         << int{screen().at(x, y)};
+                    return ::testing::AssertionFailure()
+                        << "pixel (" << x << ", " << y << ") is " << int{screen().at(x, y)};
             }
         return ::testing::AssertionSuccess();
     }
@@ -107,10 +106,25 @@ private:
 TEST_F(Display, CoordinatesRoundToNearestTiesToEven)
 {
     const std::vector<std::pair<double, std::int64_t>> cases = {
-        {2.5, 2}, {3.5, 4}, {-0.5, 0}, {0.5, 0}, {1.5, 2}, {-1.5, -2}, {-2.5, -2}, {-3.5, -4},
-        {2.4999999, 2}, {2.5000001, 3}, {-0.0, 0}, {1e-300, 0}, {639.5, 640}, {479.5, 480},
+        {2.5, 2},
+        {3.5, 4},
+        {-0.5, 0},
+        {0.5, 0},
+        {1.5, 2},
+        {-1.5, -2},
+        {-2.5, -2},
+        {-3.5, -4},
+        {2.4999999, 2},
+        {2.5000001, 3},
+        {-0.0, 0},
+        {1e-300, 0},
+        {639.5, 640},
+        {479.5, 480},
         {0.49999999999999994, 0},  // the largest double below 1/2: adding 1/2 and truncating would give 1
-        {-7.49, -7}, {-7.51, -8}, {268435455.5, 268435456}, {-268435454.5, -268435454},
+        {-7.49, -7},
+        {-7.51, -8},
+        {268435455.5, 268435456},
+        {-268435454.5, -268435454},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(text_of(value));
@@ -123,7 +137,10 @@ TEST_F(Display, CoordinatesRoundToNearestTiesToEven)
 TEST_F(Display, SetPixelLandsOnTheRoundedPixel)
 {
     const std::vector<std::pair<Pixel, std::pair<double, double>>> cases = {
-        {{2, 4}, {2.5, 3.5}}, {{0, 0}, {-0.5, 0.5}}, {{4, 2}, {3.5, 2.5}}, {{639, 479}, {639.4, 478.6}},
+        {{2, 4}, {2.5, 3.5}},
+        {{0, 0}, {-0.5, 0.5}},
+        {{4, 2}, {3.5, 2.5}},
+        {{639, 479}, {639.4, 478.6}},
         {{10, 20}, {9.5000001, 20.4999}},
     };
     for (const auto& [expected, point] : cases) {
@@ -186,11 +203,18 @@ TEST_F(Display, GraphicsCursorFollowsEveryDrawingOperationOffScreen)
     const std::vector<Case> cases = {
         {"set_pixel", [] { set_pixel(-4.4, -1.4); }, {-4, -1}, {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}}},
         {"set_pixel in a colour", [] { set_pixel(-4, -1, 3); }, {-4, -1}, {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}}},
-        {"line_to", [] { set_pixel(-300, -300, 0); line_to(-4, -1); }, {-4, -1},
+        {"line_to",
+         [] {
+             set_pixel(-300, -300, 0);
+             line_to(-4, -1);
+         },
+         {-4, -1},
          {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}}},
         {"draw_circle", [] { draw_circle(-4, -1, 1, 0); }, {-4, -1}, {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}}},
         {"border_fill", [] { border_fill(-4.5, -1.4, 7); }, {-4, -1}, {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}}},
-        {"border_fill with a border", [] { border_fill(-4, -1, 7, 9); }, {-4, -1},
+        {"border_fill with a border",
+         [] { border_fill(-4, -1, 7, 9); },
+         {-4, -1},
          {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}}},
         {"set_pixel to the right", [] { set_pixel(700.5, 2, 0); }, {700, 2}, row_two},
         {"draw_circle below", [] { draw_circle(4, 483.5, 2, 0); }, {4, 484}, column_four},
@@ -298,23 +322,21 @@ TEST_F(Display, ColourArgumentsRound)
 // fill stops at pixels of its own colour and paints over every other colour.
 TEST_F(Display, BorderFillWithoutBorderStopsAtItsOwnColour)
 {
-    const std::string before =
-        "..........\n"
-        ".########.\n"
-        ".#..+...#.\n"
-        ".#.@..+.#.\n"
-        ".#......#.\n"
-        ".########.\n"
-        "..........\n";
+    const std::string before = "..........\n"
+                               ".########.\n"
+                               ".#..+...#.\n"
+                               ".#.@..+.#.\n"
+                               ".#......#.\n"
+                               ".########.\n"
+                               "..........\n";
     // The fill's colour is the frame's (12): inside, every pixel turns 12.
-    const std::string after =
-        "..........\n"
-        ".########.\n"
-        ".########.\n"
-        ".########.\n"
-        ".########.\n"
-        ".########.\n"
-        "..........\n";
+    const std::string after = "..........\n"
+                              ".########.\n"
+                              ".########.\n"
+                              ".########.\n"
+                              ".########.\n"
+                              ".########.\n"
+                              "..........\n";
     int y = 100;
     int x = 100;
     for (const char pixel : before) {
@@ -401,8 +423,8 @@ TEST_F(Display, PrintLineMovesTheCursorToTheNextRow)
     const std::vector<Case> cases = {
         {5, 10, "abc", {6, 1}},
         {1, 80, "x", {2, 1}},
-        {1, 1, std::string(80, 'w'), {2, 1}},   // a full row does not leave a blank row behind
-        {7, 1, std::string(81, 'w'), {9, 1}},   // one more character goes on to the next row
+        {1, 1, std::string(80, 'w'), {2, 1}},  // a full row does not leave a blank row behind
+        {7, 1, std::string(81, 'w'), {9, 1}},  // one more character goes on to the next row
         {28, 1, "last before the scrolling row", {29, 1}},
         {12, 3, "", {13, 1}},
     };
@@ -520,10 +542,12 @@ TEST_F(Display, LocateClampsToTheGrid)
         TextCursor expected;
     };
     const std::vector<Case> cases = {
-        {0, 0, {1, 1}},         {31, 81, {30, 80}},           {-5, 40, {1, 40}},
-        {15, 200, {15, 80}},    {2.5, 3.5, {2, 4}},           {30.4, 80.4, {30, 80}},
-        {30.5, 80.5, {30, 80}}, {0.5, 1.5, {1, 2}},           {kNaN, kNaN, {1, 1}},
-        {kInfinity, -kInfinity, {30, 1}}, {1e30, -1e30, {30, 1}}, {-1e300, 1e300, {1, 80}},
+        {0, 0, {1, 1}},         {31, 81, {30, 80}},
+        {-5, 40, {1, 40}},      {15, 200, {15, 80}},
+        {2.5, 3.5, {2, 4}},     {30.4, 80.4, {30, 80}},
+        {30.5, 80.5, {30, 80}}, {0.5, 1.5, {1, 2}},
+        {kNaN, kNaN, {1, 1}},   {kInfinity, -kInfinity, {30, 1}},
+        {1e30, -1e30, {30, 1}}, {-1e300, 1e300, {1, 80}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(text_of("locate(", test.row, ", ", test.column, ")"));
@@ -568,16 +592,29 @@ TEST_F(Display, ExhaustedFillStopsWithOutOfMemory)
 const std::vector<double>& bad_numbers()
 {
     static const std::vector<double> values = {
-        kNaN, kInfinity, -kInfinity, 1e30, -1e30, std::numeric_limits<double>::max(),
-        -std::numeric_limits<double>::max(), 1e300, 268435456.5, -268435456.5, 1e9, -1e9,
-        std::numeric_limits<double>::denorm_min(), -0.0, 640, -1, 479.5,
+        kNaN,
+        kInfinity,
+        -kInfinity,
+        1e30,
+        -1e30,
+        std::numeric_limits<double>::max(),
+        -std::numeric_limits<double>::max(),
+        1e300,
+        268435456.5,
+        -268435456.5,
+        1e9,
+        -1e9,
+        std::numeric_limits<double>::denorm_min(),
+        -0.0,
+        640,
+        -1,
+        479.5,
     };
     return values;
 }
 
 // Each operation, however bad its numbers, completes well within a second.
-template <typename Operation>
-void expect_quick(const char* name, Operation operation)
+template <typename Operation> void expect_quick(const char* name, Operation operation)
 {
     const auto start = std::chrono::steady_clock::now();
     operation();
@@ -602,8 +639,9 @@ void expect_cursor_in_range()
 TEST_F(Display, BadNumbersBecomeFarOffScreenPoints)
 {
     const std::vector<std::pair<double, std::int64_t>> cases = {
-        {kNaN, -kLimit}, {kInfinity, kLimit}, {-kInfinity, -kLimit}, {1e30, kLimit}, {-1e30, -kLimit},
-        {std::numeric_limits<double>::max(), kLimit}, {268435456.5, kLimit}, {-268435457.0, -kLimit},
+        {kNaN, -kLimit},       {kInfinity, kLimit},     {-kInfinity, -kLimit},
+        {1e30, kLimit},        {-1e30, -kLimit},        {std::numeric_limits<double>::max(), kLimit},
+        {268435456.5, kLimit}, {-268435457.0, -kLimit},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(text_of(value));
@@ -704,8 +742,8 @@ TEST_F(Display, BadNumbersInEveryOperationFinishQuickly)
 TEST_F(Display, FillSeededAtBadNumbersPaintsNothing)
 {
     const std::vector<std::pair<double, double>> seeds = {
-        {kNaN, 240}, {320, kNaN}, {kInfinity, 240}, {320, -kInfinity}, {1e30, 1e30}, {-1e30, 240},
-        {639.5, 240}, {320, 479.5}, {-0.5000001, 240}, {320, -0.75},
+        {kNaN, 240},  {320, kNaN},  {kInfinity, 240}, {320, -kInfinity}, {1e30, 1e30},
+        {-1e30, 240}, {639.5, 240}, {320, 479.5},     {-0.5000001, 240}, {320, -0.75},
     };
     for (const auto& [x, y] : seeds) {
         SCOPED_TRACE(text_of("(", x, ", ", y, ")"));
@@ -716,4 +754,4 @@ TEST_F(Display, FillSeededAtBadNumbersPaintsNothing)
     }
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,10 @@ constexpr const char* kFarewell = " Thank you for using this program. ";
 // two steps. A key for the title screen waits in the buffer from the start.
 class StepProbe final : public Machine {
 public:
-    explicit StepProbe(std::uint64_t stop_at) : m_stop_at(stop_at) {}
+    explicit StepProbe(std::uint64_t stop_at)
+        : m_stop_at(stop_at)
+    {
+    }
 
     struct Stop {};
 
@@ -124,8 +127,7 @@ TEST(Doors, F1BeforeEveryCheckOfAShortRunLandsAtThatStep)
     std::uint64_t title_forms = 0, band_forms = 0, plain_keys = 0;
     for (std::uint64_t check = 1; check < last_check; ++check) {
         SCOPED_TRACE("F1 before check " + std::to_string(check));
-        const DemoRun run =
-            run_demo({before_check(letter('a'), 1), before_check(kF1, check), typed(letter('x'))}, 1);
+        const DemoRun run = run_demo({before_check(letter('a'), 1), before_check(kF1, check), typed(letter('x'))}, 1);
         // Before the F1 trap is on (check 9 enables it) F1 is an ordinary key,
         // left in the buffer behind the title's key.
         if (check <= 9) {
@@ -180,5 +182,5 @@ TEST(Doors, F2BeforeAnyCheckPausesThereAndResumesExactly)
     }
 }
 
-} // namespace
-} // namespace vantoli::demo_tests
+}  // namespace
+}  // namespace vantoli::demo_tests

@@ -24,7 +24,10 @@ using namespace vantoli;
 constexpr Key kF1{0, kScanF1};
 constexpr Key kF2{0, kScanF2};
 
-constexpr Key character(char c) { return Key{static_cast<std::uint8_t>(c), 0}; }
+constexpr Key character(char c)
+{
+    return Key{static_cast<std::uint8_t>(c), 0};
+}
 
 // Thrown by the machine when the test has no more input for a wait.
 struct NoMoreInput {};
@@ -71,7 +74,10 @@ std::function<void()> f2_body;
 int f1_runs = 0;
 int f2_runs = 0;
 
-void note(std::string line) { log_lines.push_back(std::move(line)); }
+void note(std::string line)
+{
+    log_lines.push_back(std::move(line));
+}
 
 void f1_handler()
 {
@@ -91,7 +97,10 @@ void f2_handler()
     note("F2 out");
 }
 
-std::string text(KeyText key) { return std::string(key.view()); }
+std::string text(KeyText key)
+{
+    return std::string(key.view());
+}
 
 class Events : public ::testing::Test {
 protected:
@@ -463,14 +472,14 @@ TEST_F(Events, PollKeyTexts)
         {Key{'a', 30}, "a"},
         {Key{'Z', 44}, "Z"},
         {Key{' ', 57}, " "},
-        {Key{27, 1}, "\x1b"},      // Esc
-        {Key{3, 46}, "\x03"},      // Ctrl-C is an ordinary key
-        {Key{13, 28}, "\r"},       // Enter
+        {Key{27, 1}, "\x1b"},  // Esc
+        {Key{3, 46}, "\x03"},  // Ctrl-C is an ordinary key
+        {Key{13, 28}, "\r"},   // Enter
         {Key{255, 0}, "\xff"},
-        {Key{0, 61}, std::string("\0=", 2)},   // F3
-        {Key{0, 72}, std::string("\0H", 2)},   // Up
-        {Key{0, 68}, std::string("\0D", 2)},   // F10
-        {Key{0, 80}, std::string("\0P", 2)},   // Down
+        {Key{0, 61}, std::string("\0=", 2)},  // F3
+        {Key{0, 72}, std::string("\0H", 2)},  // Up
+        {Key{0, 68}, std::string("\0D", 2)},  // F10
+        {Key{0, 80}, std::string("\0P", 2)},  // Down
     };
     EXPECT_TRUE(poll_key().empty());
     EXPECT_EQ(poll_key().size(), 0u);
@@ -569,7 +578,7 @@ TEST_F(Events, AnOperationSeesWhatTheHandlerBeforeItChanged)
     };
     const std::vector<Case> cases = {
         {"set_pixel in the foreground", [] { set_pixel(10, 10); }, 10, 10},
-        {"line_to", [] { line_to(4, 1); }, 2, 1},  // from (0, 0), where the handler left the cursor
+        {"line_to", [] { line_to(4, 1); }, 2, 1},                   // from (0, 0), where the handler left the cursor
         {"print_line", [] { print_line("\xDB"); }, 8 * 4, 16 * 6},  // row 7, column 5, where the handler located
     };
     for (const Case& test : cases) {
@@ -609,9 +618,19 @@ TEST_F(Events, SeedingFollowsTheBytesOfTheDouble)
         // x = 0x1800 ^ 0x40E5 = 0x58E5: state 0x58E500.
         {"43200.0", [] { seed_random(43200.0); }, 9236419.0},
         // Seeding twice with the same value changes nothing more.
-        {"43200.0 twice", [] { seed_random(43200.0); seed_random(43200.0); }, 9236419.0},
+        {"43200.0 twice",
+         [] {
+             seed_random(43200.0);
+             seed_random(43200.0);
+         },
+         9236419.0},
         // One value first leaves the state 0xB49EC3; its low byte 0xC3 survives: 0x58E5C3.
-        {"43200.0 after one value", [] { next_random(); seed_random(43200.0); }, 7846266.0},
+        {"43200.0 after one value",
+         [] {
+             next_random();
+             seed_random(43200.0);
+         },
+         7846266.0},
         // 0.0 has no set bit: the state keeps only its low byte, 0, and the value is the increment.
         {"0.0", [] { seed_random(0.0); }, 12820163.0},
         // -0.0 is 0x8000000000000000: x = 0x0000 ^ 0x8000, state 0x800000.
@@ -635,10 +654,10 @@ TEST_F(Events, SeedingFromTheClock)
         double next;
     };
     const std::vector<Case> cases = {
-        {4320000, 43200.0f, 9236419.0},         // 12:00:00.00, 0x40E5180000000000, state 0x58E500
-        {1234567, 12345.669921875f, 6506435.0}, // 03:25:45.67, 0x40C81CD5C0000000, state 0x5C1D00
+        {4320000, 43200.0f, 9236419.0},            // 12:00:00.00, 0x40E5180000000000, state 0x58E500
+        {1234567, 12345.669921875f, 6506435.0},    // 03:25:45.67, 0x40C81CD5C0000000, state 0x5C1D00
         {1, 0.00999999977648258209f, 13070275.0},  // 0x3F847AE140000000, state 0x456500
-        {8639999, 86399.9921875f, 6717635.0},   // 23:59:59.99, 0x40F517FFE0000000, state 0x570A00
+        {8639999, 86399.9921875f, 6717635.0},      // 23:59:59.99, 0x40F517FFE0000000, state 0x570A00
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.hundredths);
@@ -707,4 +726,4 @@ TEST_F(Events, SecondsSinceMidnightIsCorrectlyRounded)
     }
 }
 
-} // namespace
+}  // namespace

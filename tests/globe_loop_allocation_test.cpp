@@ -28,7 +28,7 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment)
     return std::aligned_alloc(align, (size + align - 1) / align * align);
 }
 
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t size)
 {
@@ -114,8 +114,8 @@ TEST(GlobeLoopAllocation, ManyGlobesAllocateNothing)
     const Case cases[] = {
         {"plain", {typed(letter('a'))}},
         {"with a pause", {typed(letter('a')), after_line(kF2, 5, 100), typed(letter('x'))}},
-        {"with a pause in a pause", {typed(letter('a')), after_line(kF2, 7, 3), typed(kF2), typed(letter('x')),
-                                     typed(letter('y'))}},
+        {"with a pause in a pause",
+         {typed(letter('a')), after_line(kF2, 7, 3), typed(kF2), typed(letter('x')), typed(letter('y'))}},
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
@@ -139,5 +139,5 @@ TEST(GlobeLoopAllocation, ManyGlobesAllocateNothing)
     }
 }
 
-} // namespace
-} // namespace vantoli::demo_tests
+}  // namespace
+}  // namespace vantoli::demo_tests

@@ -39,16 +39,11 @@ TEST(FirstGlobe, WorkedVerticesAreStoredAndPlottedExactly)
         int pixel_x, pixel_y;
     };
     const Vertex vertices[] = {
-        {1, 90, 12, 466.722168f, 208.813416f, 467, 209},
-        {1, 90, 84, 335.68045f, 90.8218384f, 336, 91},
-        {1, 90, 180, 170.0f, 239.997467f, 170, 240},
-        {1, 90, 360, 470.0f, 240.005051f, 470, 240},
-        {1, 6, 12, 466.722168f, 236.740128f, 467, 237},
-        {1, 6, 96, 304.322083f, 224.406693f, 304, 224},
-        {2, 90, 12, 288.813416f, 386.722168f, 289, 387},
-        {2, 90, 96, 170.821579f, 224.322083f, 171, 224},
-        {2, 6, 84, 304.406708f, 255.680435f, 304, 256},
-        {2, 6, 180, 319.999725f, 90.0f, 320, 90},
+        {1, 90, 12, 466.722168f, 208.813416f, 467, 209}, {1, 90, 84, 335.68045f, 90.8218384f, 336, 91},
+        {1, 90, 180, 170.0f, 239.997467f, 170, 240},     {1, 90, 360, 470.0f, 240.005051f, 470, 240},
+        {1, 6, 12, 466.722168f, 236.740128f, 467, 237},  {1, 6, 96, 304.322083f, 224.406693f, 304, 224},
+        {2, 90, 12, 288.813416f, 386.722168f, 289, 387}, {2, 90, 96, 170.821579f, 224.322083f, 171, 224},
+        {2, 6, 84, 304.406708f, 255.680435f, 304, 256},  {2, 6, 180, 319.999725f, 90.0f, 320, 90},
     };
     for (const Vertex& vertex : vertices) {
         SCOPED_TRACE("family " + std::to_string(vertex.family) + " inclination " + std::to_string(vertex.inclination) +
@@ -180,7 +175,8 @@ TEST(LaterGlobes, StayWithinTheirDiscs)
         for (int y = 0; y < kScreenHeight; ++y) {
             for (int x = 0; x < kScreenWidth; ++x) {
                 // Light-cyan stars share the tenth globe's colour.
-                if (screen().at(x, y) == colour && !(colour == 11 && star[static_cast<std::size_t>(y * kScreenWidth + x)])) {
+                if (screen().at(x, y) == colour &&
+                    !(colour == 11 && star[static_cast<std::size_t>(y * kScreenWidth + x)])) {
                     ++lit;
                     ASSERT_LE(std::hypot(x - cx, y - cy), reach) << x << "," << y;
                 }
@@ -195,5 +191,5 @@ TEST(LaterGlobes, StayWithinTheirDiscs)
     EXPECT_EQ(run.result.globes, 13u);
 }
 
-} // namespace
-} // namespace vantoli::demo_tests
+}  // namespace
+}  // namespace vantoli::demo_tests

@@ -107,9 +107,8 @@ TEST(Farewell, BetweenTheTitleKeyAndTheClearingIsTheBandOverTheTitle)
         Form form;
     };
     const Case cases[] = {
-        {45, Form::Title},         {46, Form::Title},         {47, Form::Title},
-        {48, Form::BandOverTitle}, {50, Form::BandOverTitle}, {53, Form::BandOverTitle},
-        {54, Form::BandOverBlack}, {55, Form::BandOverBlue},
+        {45, Form::Title},         {46, Form::Title},         {47, Form::Title},         {48, Form::BandOverTitle},
+        {50, Form::BandOverTitle}, {53, Form::BandOverTitle}, {54, Form::BandOverBlack}, {55, Form::BandOverBlue},
     };
     Framebuffer black;
     Framebuffer blue;
@@ -146,7 +145,9 @@ TEST(Pause, ResumesAsIfThereHadBeenNone)
     plain.globe_limit = 7;
     plain.frame_every = 1;
     std::vector<std::vector<Colour>> expected_frames;
-    plain.on_frame = [&](std::uint64_t) { expected_frames.emplace_back(screen().pixels.begin(), screen().pixels.end()); };
+    plain.on_frame = [&](std::uint64_t) {
+        expected_frames.emplace_back(screen().pixels.begin(), screen().pixels.end());
+    };
     ASSERT_EQ(run_demo(std::move(plain)).result.outcome, Outcome::Globes);
 
     for (const auto& [globe, line] : moments) {
@@ -216,24 +217,37 @@ TEST(Keys, InteractAsTheirHandlersNest)
         {"a pause waits", {typed(a), after_line(kF2, 2)}, Outcome::Waiting, 2},
         {"a key ends the pause", {typed(a), after_line(kF2, 2), typed(x)}, Outcome::Globes, 3},
         {"F1 during a pause shows the farewell", {typed(a), after_line(kF2, 2), typed(kF1)}, Outcome::Waiting, 2},
-        {"F1 during a pause ends after its key", {typed(a), after_line(kF2, 2), typed(kF1), typed(x)}, Outcome::Ended, 2},
+        {"F1 during a pause ends after its key",
+         {typed(a), after_line(kF2, 2), typed(kF1), typed(x)},
+         Outcome::Ended,
+         2},
         {"F2 in its own pause pauses again", {typed(a), after_line(kF2, 2), typed(kF2), typed(x)}, Outcome::Waiting, 2},
         {"the new pause takes another key",
-         {typed(a), after_line(kF2, 2), typed(kF2), typed(x), typed(y)}, Outcome::Globes, 3},
+         {typed(a), after_line(kF2, 2), typed(kF2), typed(x), typed(y)},
+         Outcome::Globes,
+         3},
         {"presses of a stopped key are not counted",
-         {typed(a), after_line(kF2, 2), typed(kF2), typed(kF2), typed(x), typed(y)}, Outcome::Globes, 3},
+         {typed(a), after_line(kF2, 2), typed(kF2), typed(kF2), typed(x), typed(y)},
+         Outcome::Globes,
+         3},
         {"F2 in the farewell wait pauses", {typed(a), after_line(kF1, 2), typed(kF2), typed(x)}, Outcome::Waiting, 2},
         {"then the farewell wait takes another key",
-         {typed(a), after_line(kF1, 2), typed(kF2), typed(x), typed(y)}, Outcome::Ended, 2},
+         {typed(a), after_line(kF1, 2), typed(kF2), typed(x), typed(y)},
+         Outcome::Ended,
+         2},
         {"F1 in the farewell wait does nothing", {typed(a), after_line(kF1, 2), typed(kF1)}, Outcome::Waiting, 2},
         {"its key still ends the program", {typed(a), after_line(kF1, 2), typed(kF1), typed(x)}, Outcome::Ended, 2},
-        {"the key ending a pause is consumed", {typed(a), after_line(kF2, 2), typed(x), after_line(kF1, 3, 1)},
-         Outcome::Waiting, 2},
+        {"the key ending a pause is consumed",
+         {typed(a), after_line(kF2, 2), typed(x), after_line(kF1, 3, 1)},
+         Outcome::Waiting,
+         2},
         {"the title pause's key does not start the animation", {typed(kF2), typed(x)}, Outcome::Waiting, 0},
         {"the title needs its own key", {typed(kF2), typed(x), typed(y)}, Outcome::Globes, 3},
         {"F1 in the title pause", {typed(kF2), typed(kF1), typed(x)}, Outcome::Ended, 0},
-        {"F1 and F2 together: the pause comes first", {typed(a), after_line(kF1, 2), after_line(kF2, 2)},
-         Outcome::Waiting, 2},
+        {"F1 and F2 together: the pause comes first",
+         {typed(a), after_line(kF1, 2), after_line(kF2, 2)},
+         Outcome::Waiting,
+         2},
         {"then the farewell", {typed(a), after_line(kF1, 2), after_line(kF2, 2), typed(x)}, Outcome::Waiting, 2},
         {"then the end", {typed(a), after_line(kF1, 2), after_line(kF2, 2), typed(x), typed(y)}, Outcome::Ended, 2},
         {"Shift-F1 quits", {typed(a), after_line({0, 84}, 2), typed(x)}, Outcome::Ended, 2},
@@ -263,7 +277,8 @@ TEST(Keys, WaitsShowTheRightPicture)
         {"F2 in the farewell wait", {typed(a), after_line(kF1, 2), typed(kF2)}, with_band(globes)},
         {"F1 in the farewell wait", {typed(a), after_line(kF1, 2), typed(kF1), typed(x)}, with_band(globes)},
         {"F1 and F2 together: paused before the farewell's first step",
-         {typed(a), after_line(kF1, 2), after_line(kF2, 2)}, globes},
+         {typed(a), after_line(kF1, 2), after_line(kF2, 2)},
+         globes},
         {"the title pause's key", {typed(kF2), typed(x)}, title_picture()},
         {"F1 in the title pause", {typed(kF2), typed(kF1)}, with_title_farewell(title_picture())},
     };
@@ -274,5 +289,5 @@ TEST(Keys, WaitsShowTheRightPicture)
     }
 }
 
-} // namespace
-} // namespace vantoli::demo_tests
+}  // namespace
+}  // namespace vantoli::demo_tests

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <random>
@@ -58,7 +58,10 @@ std::vector<std::uint32_t> storm_seeds(std::uint32_t first, int count)
 }
 
 // Whether VANTOLI_STORM_SEED picked one seed to rerun.
-bool one_seed_chosen() { return std::getenv("VANTOLI_STORM_SEED") != nullptr; }
+bool one_seed_chosen()
+{
+    return std::getenv("VANTOLI_STORM_SEED") != nullptr;
+}
 
 enum class Kind { F1, F2, Ordinary };
 
@@ -70,12 +73,12 @@ struct StormKey {
 // F1 and F2 with and without Shift, Ctrl and Alt; keys with one character; keys
 // known only by their scan code, including Shift-F3, which is no trap key.
 constexpr std::array<StormKey, 20> kKeys = {{
-    {{0, 59}, Kind::F1}, {{0, 84}, Kind::F1}, {{0, 94}, Kind::F1}, {{0, 104}, Kind::F1},
-    {{0, 60}, Kind::F2}, {{0, 85}, Kind::F2}, {{0, 95}, Kind::F2}, {{0, 105}, Kind::F2},
-    {{'a', 30}, Kind::Ordinary}, {{'Z', 44}, Kind::Ordinary}, {{' ', 57}, Kind::Ordinary},
-    {{13, 28}, Kind::Ordinary}, {{27, 1}, Kind::Ordinary}, {{3, 46}, Kind::Ordinary},  // Enter, Esc, Ctrl-C
-    {{0, 61}, Kind::Ordinary}, {{0, 68}, Kind::Ordinary}, {{0, 72}, Kind::Ordinary},   // F3, F10, Up
-    {{0, 77}, Kind::Ordinary}, {{0, 86}, Kind::Ordinary}, {{0, 133}, Kind::Ordinary},  // Right, Shift-F3, F11
+    {{0, 59}, Kind::F1},         {{0, 84}, Kind::F1},         {{0, 94}, Kind::F1},         {{0, 104}, Kind::F1},
+    {{0, 60}, Kind::F2},         {{0, 85}, Kind::F2},         {{0, 95}, Kind::F2},         {{0, 105}, Kind::F2},
+    {{'a', 30}, Kind::Ordinary}, {{'Z', 44}, Kind::Ordinary}, {{' ', 57}, Kind::Ordinary}, {{13, 28}, Kind::Ordinary},
+    {{27, 1}, Kind::Ordinary},   {{3, 46}, Kind::Ordinary},                                // Enter, Esc, Ctrl-C
+    {{0, 61}, Kind::Ordinary},   {{0, 68}, Kind::Ordinary},   {{0, 72}, Kind::Ordinary},   // F3, F10, Up
+    {{0, 77}, Kind::Ordinary},   {{0, 86}, Kind::Ordinary},   {{0, 133}, Kind::Ordinary},  // Right, Shift-F3, F11
 }};
 
 // What a storm key does: the F1 trap, the F2 trap, or nothing but a key.
@@ -99,18 +102,18 @@ enum class Farewell { None, Partial, Drawn };
 
 struct Prediction {
     Outcome outcome = Outcome::Waiting;
-    std::uint64_t lines = 0;     // line count when the run stopped
-    bool decided = true;         // false when a chain of handlers outlasts the steps the model relies on
-    bool over_title = true;      // the stop came before the sky was drawn
+    std::uint64_t lines = 0;  // line count when the run stopped
+    bool decided = true;      // false when a chain of handlers outlasts the steps the model relies on
+    bool over_title = true;   // the stop came before the sky was drawn
     Farewell farewell = Farewell::None;
-    bool band = false;           // the farewell's form: the band (phase 2) or the title row
-    std::size_t delivered = 0;   // how many of the script's keys were pressed
+    bool band = false;          // the farewell's form: the band (phase 2) or the title row
+    std::size_t delivered = 0;  // how many of the script's keys were pressed
 };
 
 // A gap between two batches of the animation in which a key may be pressed: the
 // program runs, no handler is active, and the keyboard buffer holds `buffered`.
 struct Gap {
-    std::size_t index;  // where a new item goes in the script
+    std::size_t index;     // where a new item goes in the script
     std::uint64_t after;   // lines: the gap starts after this one...
     std::uint64_t before;  // ...and ends before this one
     int buffered;
@@ -122,7 +125,8 @@ struct Gap {
 class KeyModel {
 public:
     KeyModel(const std::vector<ScriptItem>& items, std::uint64_t globe_limit)
-        : m_items(items), m_limit_lines(globe_limit * kLinesPerGlobe)
+        : m_items(items)
+        , m_limit_lines(globe_limit * kLinesPerGlobe)
     {
     }
 
@@ -316,11 +320,20 @@ bool farewell_at(const Framebuffer& screen, int row, int column, int blank_rows)
 }
 
 // The two forms of the farewell: the band over the globes, the row over the title's notice.
-bool band_on_screen(const Framebuffer& screen) { return farewell_at(screen, 15, 24, 1); }
-bool title_farewell_on_screen(const Framebuffer& screen) { return farewell_at(screen, 25, 19, 0); }
+bool band_on_screen(const Framebuffer& screen)
+{
+    return farewell_at(screen, 15, 24, 1);
+}
+bool title_farewell_on_screen(const Framebuffer& screen)
+{
+    return farewell_at(screen, 25, 19, 0);
+}
 
 // Whether a pixel lies in the cells the band covers: rows 14-16, columns 24-58.
-bool in_band(int x, int y) { return x >= 184 && x <= 463 && y >= 208 && y <= 255; }
+bool in_band(int x, int y)
+{
+    return x >= 184 && x <= 463 && y >= 208 && y <= 255;
+}
 
 using Colours = std::bitset<16>;
 
@@ -438,7 +451,10 @@ Observed run_checked(std::vector<ScriptItem> items, std::int32_t clock, std::uin
 // The random scripts of one seed.
 class Storm {
 public:
-    explicit Storm(std::uint32_t seed) : m_random(seed) {}
+    explicit Storm(std::uint32_t seed)
+        : m_random(seed)
+    {
+    }
 
     // A number in [0, bound).
     int below(int bound) { return static_cast<int>(m_random() % static_cast<std::uint32_t>(bound)); }
@@ -503,7 +519,8 @@ public:
             const int range = chance(20) ? 40 : static_cast<int>(2000 + globe_limit * 4000);
             const auto moment = 1 + static_cast<std::uint64_t>(below(range));
             const auto at = static_cast<std::size_t>(below(static_cast<int>(items.size() + 1)));
-            items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), ScriptItem{any_key(), When::BeforeCheck, moment});
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(at),
+                         ScriptItem{any_key(), When::BeforeCheck, moment});
         }
     }
 
@@ -529,14 +546,16 @@ void expect_as_predicted(const Observed& observed, const Prediction& predicted)
     const Colours farewell_colours = predicted.farewell == Farewell::None ? Colours{} : colours({0, 3});
     if (predicted.over_title) {
         // The title screen: black, blue tabs, light cyan, light green, light red and yellow.
-        expect_within(found.inside | found.outside, colours({0, 1, 10, 11, 12, 14}) | farewell_colours, "over the title");
+        expect_within(found.inside | found.outside, colours({0, 1, 10, 11, 12, 14}) | farewell_colours,
+                      "over the title");
         return;
     }
     // Keys reach the animation right after a line, so the globe being drawn
     // stands on a whole disc, and no grey is left.
     const std::uint64_t globe = std::max<std::uint64_t>(1, (predicted.lines + kLinesPerGlobe - 1) / kLinesPerGlobe);
     expect_within(found.outside, animation_colours(globe), "outside the band");
-    expect_within(found.inside, animation_colours(globe) | (predicted.band ? farewell_colours : Colours{}), "in the band");
+    expect_within(found.inside, animation_colours(globe) | (predicted.band ? farewell_colours : Colours{}),
+                  "in the band");
     if (farewell && predicted.band)
         expect_within(found.inside, colours({0, 3}), "in the band");
 }
@@ -593,9 +612,8 @@ TEST(KeyStorm, KeysAtAnyCheckKeepTheScreenSound)
         SCOPED_TRACE("seed " + std::to_string(seed) + ", globes " + std::to_string(globe_limit) + ", clock " +
                      std::to_string(clock) + ", keys " + describe(items));
         const Observed observed = run_checked(items, clock, globe_limit);
-        const bool any_f1 = std::any_of(items.begin(), items.end(), [](const ScriptItem& item) {
-            return kind_of(item.key) == Kind::F1;
-        });
+        const bool any_f1 = std::any_of(items.begin(), items.end(),
+                                        [](const ScriptItem& item) { return kind_of(item.key) == Kind::F1; });
         census(observed.screen);  // every pixel 0-15
         EXPECT_LE(observed.result.globes, globe_limit);
         if (observed.result.outcome == Outcome::Globes) {
@@ -643,7 +661,8 @@ TEST(KeyStorm, PausesLeaveNoTrace)
         std::sort(chosen.begin(), chosen.end(), [](const Gap& a, const Gap& b) { return a.index > b.index; });
         std::vector<ScriptItem> paused = base;
         for (const Gap& gap : chosen) {
-            const auto moment = gap.after + 1 + static_cast<std::uint64_t>(storm.below(static_cast<int>(gap.before - gap.after - 1)));
+            const auto moment =
+                gap.after + 1 + static_cast<std::uint64_t>(storm.below(static_cast<int>(gap.before - gap.after - 1)));
             const ScriptItem pause[] = {{storm.key_of(Kind::F2), When::AfterLine, moment},
                                         {storm.key_of(Kind::Ordinary), When::Typed, 0}};
             paused.insert(paused.begin() + static_cast<std::ptrdiff_t>(gap.index), std::begin(pause), std::end(pause));
@@ -757,7 +776,7 @@ TEST(KeyStorm, FloodOfAHundredThousandPresses)
 
     flood_wait(storm, items, kPresses - 1, true);
     while (items.size() < kPresses - 1)
-        items.push_back({storm.key_of(Kind::F1), When::Typed, 0});  // F1 is stopped: nothing happens
+        items.push_back({storm.key_of(Kind::F1), When::Typed, 0});    // F1 is stopped: nothing happens
     items.push_back({storm.key_of(Kind::Ordinary), When::Typed, 0});  // the farewell's key
     ASSERT_EQ(items.size(), kPresses);
 
@@ -771,4 +790,4 @@ TEST(KeyStorm, FloodOfAHundredThousandPresses)
     EXPECT_TRUE(band_on_screen(observed.screen));
 }
 
-} // namespace
+}  // namespace

@@ -125,19 +125,25 @@ TEST(KeyTranslation, FunctionKeysWithEachModifier)
         std::uint8_t plain, shift, ctrl, alt;
     };
     const Row rows[] = {
-        {"F1", SDL_SCANCODE_F1, 59, 84, 94, 104},   {"F2", SDL_SCANCODE_F2, 60, 85, 95, 105},
-        {"F3", SDL_SCANCODE_F3, 61, 86, 96, 106},   {"F9", SDL_SCANCODE_F9, 67, 92, 102, 112},
-        {"F10", SDL_SCANCODE_F10, 68, 93, 103, 113}, {"F11", SDL_SCANCODE_F11, 133, 135, 137, 139},
+        {"F1", SDL_SCANCODE_F1, 59, 84, 94, 104},      {"F2", SDL_SCANCODE_F2, 60, 85, 95, 105},
+        {"F3", SDL_SCANCODE_F3, 61, 86, 96, 106},      {"F9", SDL_SCANCODE_F9, 67, 92, 102, 112},
+        {"F10", SDL_SCANCODE_F10, 68, 93, 103, 113},   {"F11", SDL_SCANCODE_F11, 133, 135, 137, 139},
         {"F12", SDL_SCANCODE_F12, 134, 136, 138, 140},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const SDL_Keycode keycode = SDL_SCANCODE_TO_KEYCODE(row.scancode);
         const std::pair<Uint16, std::uint8_t> cases[] = {
-            {kNone, row.plain},           {KMOD_LSHIFT, row.shift}, {KMOD_RSHIFT, row.shift},
-            {KMOD_LCTRL, row.ctrl},       {KMOD_RCTRL, row.ctrl},   {KMOD_LALT, row.alt},
-            {KMOD_RALT, row.alt},         {KMOD_LCTRL | KMOD_LSHIFT, row.ctrl},
-            {KMOD_LALT | KMOD_LCTRL, row.alt}, {KMOD_NUM | KMOD_CAPS, row.plain},
+            {kNone, row.plain},
+            {KMOD_LSHIFT, row.shift},
+            {KMOD_RSHIFT, row.shift},
+            {KMOD_LCTRL, row.ctrl},
+            {KMOD_RCTRL, row.ctrl},
+            {KMOD_LALT, row.alt},
+            {KMOD_RALT, row.alt},
+            {KMOD_LCTRL | KMOD_LSHIFT, row.ctrl},
+            {KMOD_LALT | KMOD_LCTRL, row.alt},
+            {KMOD_NUM | KMOD_CAPS, row.plain},
         };
         for (const auto& [modifiers, scan] : cases) {
             SCOPED_TRACE("modifiers " + std::to_string(modifiers));
@@ -149,8 +155,8 @@ TEST(KeyTranslation, FunctionKeysWithEachModifier)
 // F1 and F2 reach the traps with any modifier once they carry the right scan code.
 TEST(KeyTranslation, F1AndF2BelongToTheirTrapsWithAnyModifier)
 {
-    const Uint16 modifiers[] = {kNone, KMOD_LSHIFT, KMOD_RCTRL, KMOD_LALT, KMOD_LSHIFT | KMOD_LCTRL | KMOD_LALT,
-                                KMOD_CAPS | KMOD_NUM};
+    const Uint16 modifiers[] = {
+        kNone, KMOD_LSHIFT, KMOD_RCTRL, KMOD_LALT, KMOD_LSHIFT | KMOD_LCTRL | KMOD_LALT, KMOD_CAPS | KMOD_NUM};
     for (const Uint16 modifier : modifiers) {
         SCOPED_TRACE("modifiers " + std::to_string(modifier));
         const auto f1 = translate_key_down(SDL_SCANCODE_F1, SDLK_F1, modifier);
@@ -277,8 +283,8 @@ TEST(KeyTranslation, CodePageUpperHalfIsOneToOne)
         EXPECT_EQ(hits[static_cast<std::size_t>(code)], 0);
 }
 
-} // namespace
-} // namespace vantoli::sdl
+}  // namespace
+}  // namespace vantoli::sdl
 
 #else
 

@@ -75,8 +75,8 @@ TEST(RasterFastPaths, LinesOnScreenLightWhatTheClippedTraceLights)
     constexpr int kShift = 2;
     auto screens = std::make_unique<Screens>();
     for (const Segment& s : segments()) {
-        SCOPED_TRACE("line (" + std::to_string(s.x0) + ", " + std::to_string(s.y0) + ") to (" +
-                     std::to_string(s.x1) + ", " + std::to_string(s.y1) + ")");
+        SCOPED_TRACE("line (" + std::to_string(s.x0) + ", " + std::to_string(s.y0) + ") to (" + std::to_string(s.x1) +
+                     ", " + std::to_string(s.y1) + ")");
         raster::line(screens->whole, s.x0, s.y0, s.x1, s.y1, 7);
         raster::line(screens->clipped, s.x0 - kShift, s.y0, s.x1 - kShift, s.y1, 7);
         expect_shifted_equal(*screens, kShift);
@@ -103,5 +103,5 @@ TEST(RasterFastPaths, CirclesOnScreenLightWhatTheCheckedTraceLights)
     }
 }
 
-} // namespace
-} // namespace vantoli
+}  // namespace
+}  // namespace vantoli

@@ -140,11 +140,25 @@ TEST(RasterLine, LightsThePixelsOfTheRuleInEveryDirection)
         {"two over five", 0, 0, 5, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
         // At j = 6, j*b/a + 3/4 is exactly 3.
         {"three over eight", 0, 0, 8, 3, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}, {8, 3}}},
-        {"three over eight, rising", 0, 3, 8, 0, {{0, 3}, {1, 2}, {2, 2}, {3, 2}, {4, 1}, {5, 1}, {6, 0}, {7, 0}, {8, 0}}},
+        {"three over eight, rising",
+         0,
+         3,
+         8,
+         0,
+         {{0, 3}, {1, 2}, {2, 2}, {3, 2}, {4, 1}, {5, 1}, {6, 0}, {7, 0}, {8, 0}}},
         {"steep, falling", 0, 0, 1, 4, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
         {"steep, rising", 0, 4, 1, 0, {{0, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 0}}},
-        {"steep, three over eight", 0, 0, 3, 8, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}, {3, 6}, {3, 7}, {3, 8}}},
-        {"steep, rising, three over eight", 0, 8, 3, 0,
+        {"steep, three over eight",
+         0,
+         0,
+         3,
+         8,
+         {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}, {3, 6}, {3, 7}, {3, 8}}},
+        {"steep, rising, three over eight",
+         0,
+         8,
+         3,
+         0,
          {{0, 8}, {1, 7}, {1, 6}, {1, 5}, {2, 4}, {2, 3}, {3, 2}, {3, 1}, {3, 0}}},
         {"diagonal, falling", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
         {"diagonal, rising", 0, 3, 3, 0, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}},
@@ -349,9 +363,9 @@ TEST(RasterCircle, HugeRadiiLightWhatTheWholeRecurrenceLights)
     for (std::int64_t r = 4090; r <= 6000; ++r) {
         const auto diagonal = static_cast<std::int64_t>(std::llround(static_cast<double>(r) / std::sqrt(2.0)));
         const Pixel centres[] = {
-            {320, 240 + r - 5},           // the top arc crosses the screen
-            {320 - r + 3, 240},           // the right-hand arc
-            {320 - diagonal, 240 - diagonal},  // the lower-right octant boundary
+            {320, 240 + r - 5},                   // the top arc crosses the screen
+            {320 - r + 3, 240},                   // the right-hand arc
+            {320 - diagonal, 240 - diagonal},     // the lower-right octant boundary
             {639 + diagonal - 2, -diagonal + 7},  // the lower-left one, near a corner
         };
         for (const auto& [cx, cy] : centres) {
@@ -359,8 +373,7 @@ TEST(RasterCircle, HugeRadiiLightWhatTheWholeRecurrenceLights)
             expected->pixels.fill(kBlack);
             raster::circle(*actual, cx, cy, r, kWhite);
             rule_circle(*expected, cx, cy, r, kWhite);
-            ASSERT_TRUE(actual->pixels == expected->pixels)
-                << "radius " << r << " centre (" << cx << ", " << cy << ")";
+            ASSERT_TRUE(actual->pixels == expected->pixels) << "radius " << r << " centre (" << cx << ", " << cy << ")";
         }
     }
 }
@@ -679,8 +692,9 @@ TEST(RasterFill, TheScreenEdgesBoundIt)
 TEST(RasterFill, SeedOffScreenPaintsNothing)
 {
     constexpr std::int64_t limit = raster::kCoordinateLimit;
-    const Pixel seeds[] = {{-1, 0}, {0, -1}, {kScreenWidth, 0}, {0, kScreenHeight}, {-1, -1},
-                           {kScreenWidth, kScreenHeight}, {limit, 5}, {5, -limit}, {-limit, -limit}};
+    const Pixel seeds[] = {
+        {-1, 0},    {0, -1},     {kScreenWidth, 0}, {0, kScreenHeight}, {-1, -1}, {kScreenWidth, kScreenHeight},
+        {limit, 5}, {5, -limit}, {-limit, -limit}};
     raster::Filler filler;
     for (const auto& [x, y] : seeds) {
         SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
@@ -699,8 +713,8 @@ TEST(RasterFill, FullScreen)
         SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         auto screen = blank_screen();
         EXPECT_TRUE(filler.fill(*screen, x, y, kFillColour, kBorderColour));
-        EXPECT_TRUE(std::all_of(screen->pixels.begin(), screen->pixels.end(),
-                                [](Colour c) { return c == kFillColour; }));
+        EXPECT_TRUE(
+            std::all_of(screen->pixels.begin(), screen->pixels.end(), [](Colour c) { return c == kFillColour; }));
     }
 }
 
@@ -789,13 +803,12 @@ TEST(RasterFill, RandomMazesFillTheir4ConnectedRegion)
 // be used again afterwards.
 TEST(RasterFill, ReportsAnExhaustedWorkList)
 {
-    const std::string serpentine =
-        "#########\n"
-        "#.#...#.#\n"
-        "#.#.#.#.#\n"
-        "#.#.#.#.#\n"
-        "#...#...#\n"
-        "#########\n";
+    const std::string serpentine = "#########\n"
+                                   "#.#...#.#\n"
+                                   "#.#.#.#.#\n"
+                                   "#.#.#.#.#\n"
+                                   "#...#...#\n"
+                                   "#########\n";
     for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
         SCOPED_TRACE("capacity " + std::to_string(capacity));
         auto screen = blank_screen(kBorderColour);
@@ -874,4 +887,4 @@ TEST(RasterText, ScrollMovesRowsUpAndClearsTheLast)
     }
 }
 
-} // namespace
+}  // namespace

@@ -44,7 +44,7 @@ struct Finished {
 
 // How to start the renderer.
 struct Launch {
-    fs::path folder;                      // the working folder
+    fs::path folder;  // the working folder
     bool close_stdin = false;
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes fail instead
 };
@@ -378,4 +378,4 @@ TEST(FillCapacity, ExhaustedWorkListStopsTheProgram)
     EXPECT_EQ(result.globes, 1u);
 }
 
-} // namespace
+}  // namespace

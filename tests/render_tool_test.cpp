@@ -134,7 +134,7 @@ protected:
     {
         static int counter = 0;
         m_folder = fs::temp_directory_path() /
-                   ("vantoli-render-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+            ("vantoli-render-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         fs::create_directories(m_folder);
     }
     void TearDown() override { fs::remove_all(m_folder); }
@@ -161,7 +161,8 @@ protected:
     fs::path m_folder;
 };
 
-std::vector<std::uint8_t> in_process_frame(std::vector<ScriptItem> keys, std::uint64_t globes, std::int32_t hundredths = 0)
+std::vector<std::uint8_t> in_process_frame(std::vector<ScriptItem> keys, std::uint64_t globes,
+                                           std::int32_t hundredths = 0)
 {
     const DemoRun run = run_demo(std::move(keys), globes, hundredths);
     return {run.screen->pixels.begin(), run.screen->pixels.end()};
@@ -224,7 +225,8 @@ TEST_F(RenderTool, WritesThePngAndTheRawFrameOfTheRun)
 
     const std::string raw = read_file(file("globes.raw"));
     ASSERT_EQ(raw.size(), 307200u);
-    EXPECT_TRUE(std::all_of(raw.begin(), raw.end(), [](char value) { return static_cast<unsigned char>(value) <= 15; }));
+    EXPECT_TRUE(
+        std::all_of(raw.begin(), raw.end(), [](char value) { return static_cast<unsigned char>(value) <= 15; }));
     const std::vector<std::uint8_t> raw_indices(raw.begin(), raw.end());
     EXPECT_TRUE(raw_indices == in_process_frame({typed(letter('a'))}, 3));
     expect_standard_png(file("globes.png"), raw_indices);
@@ -264,12 +266,8 @@ TEST_F(RenderTool, HelpDescribesEveryOption)
 TEST_F(RenderTool, RejectsABadCommandLineWithOneLine)
 {
     const std::vector<std::string> cases[] = {
-        {"--bogus"},
-        {"--keys", "F11"},
-        {"--keys", "a,Ctrl"},
-        {"--clock", "24:00:00.00"},
-        {"--clock", "noon"},
-        {"--globes", "0"},
+        {"--bogus"},         {"--keys", "F11"}, {"--keys", "a,Ctrl"}, {"--clock", "24:00:00.00"},
+        {"--clock", "noon"}, {"--globes", "0"},
     };
     for (std::vector<std::string> arguments : cases) {
         SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));
@@ -284,5 +282,5 @@ TEST_F(RenderTool, RejectsABadCommandLineWithOneLine)
     }
 }
 
-} // namespace
-} // namespace vantoli::demo_tests
+}  // namespace
+}  // namespace vantoli::demo_tests

@@ -48,12 +48,21 @@ TEST(Sines, OtherArgumentsGetStdSinAndCos)
 {
     const float at_12 = static_cast<float>(12.0 * DEGREE_FACTOR);
     const double cases[] = {
-        std::nextafter(static_cast<double>(at_12), 1.0),            // a hair above a tabled value
-        std::nextafter(at_12, 1.0f),                                 // the next single above it
-        static_cast<double>(12.0f * 0.017453292f),                   // the true degree factor
-        12.0 * static_cast<double>(DEGREE_FACTOR),                   // the product not stored in single
-        -1.0, 0.5, 3.0, -0.2094384, 6.2831525, 6.3, 100.0, -0.0, 1e-300,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::nextafter(static_cast<double>(at_12), 1.0),  // a hair above a tabled value
+        std::nextafter(at_12, 1.0f),                      // the next single above it
+        static_cast<double>(12.0f * 0.017453292f),        // the true degree factor
+        12.0 * static_cast<double>(DEGREE_FACTOR),        // the product not stored in single
+        -1.0,
+        0.5,
+        3.0,
+        -0.2094384,
+        6.2831525,
+        6.3,
+        100.0,
+        -0.0,
+        1e-300,
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
     };
     for (const double radians : cases) {
         SCOPED_TRACE(radians);
@@ -63,5 +72,5 @@ TEST(Sines, OtherArgumentsGetStdSinAndCos)
     EXPECT_TRUE(std::isnan(cosine(std::numeric_limits<double>::quiet_NaN())));
 }
 
-} // namespace
-} // namespace vantoli::demo
+}  // namespace
+}  // namespace vantoli::demo

@@ -13,9 +13,9 @@ namespace {
 // Check numbers of the start-up when a key is already waiting for the title
 // screen (typed before check 1): every step checks once, wait_key checks and
 // polls (two), and an assignment from next_random checks in both.
-constexpr std::uint64_t kSkyFillCheck = 54;          // border_fill of draw_sky
-constexpr std::uint64_t kSkyDoneCheck = 1807;        // set_foreground 15 after the 250th star
-constexpr std::uint64_t star_plot_check(int star)    // set_pixel of star 1...250
+constexpr std::uint64_t kSkyFillCheck = 54;        // border_fill of draw_sky
+constexpr std::uint64_t kSkyDoneCheck = 1807;      // set_foreground 15 after the 250th star
+constexpr std::uint64_t star_plot_check(int star)  // set_pixel of star 1...250
 {
     return 54 + 7 * static_cast<std::uint64_t>(star);
 }
@@ -45,7 +45,7 @@ TEST(Sky, HoldsOnlyBlueAndTheStarsOfTheFirst500Values)
             int stars_plotted;
         };
         const Moment moments[] = {
-            {kSkyFillCheck + 1, 0}, {star_plot_check(1), 0},     {star_plot_check(1) + 1, 1},
+            {kSkyFillCheck + 1, 0},      {star_plot_check(1), 0},     {star_plot_check(1) + 1, 1},
             {star_plot_check(2) + 1, 2}, {star_plot_check(250), 249}, {star_plot_check(250) + 1, 250},
             {kSkyDoneCheck, 250},
         };
@@ -70,7 +70,8 @@ TEST(Sky, IsNotPaintedBeforeItsFill)
 {
     const DemoRun run = paused_before_check(kSkyFillCheck, 0);
     ASSERT_EQ(run.result.outcome, Outcome::Waiting);
-    EXPECT_EQ(std::count(run.screen->pixels.begin(), run.screen->pixels.end(), Colour{0}), kScreenWidth * kScreenHeight);
+    EXPECT_EQ(std::count(run.screen->pixels.begin(), run.screen->pixels.end(), Colour{0}),
+              kScreenWidth * kScreenHeight);
 }
 
 // The first globe's values are fixed; every later one takes the generator's next
@@ -124,8 +125,8 @@ TEST(GlobePlaces, SecondGlobeIsDrawnAtIts501stTo503rdValues)
 
 TEST(ColourCycle, RunsThroughThirteenColoursAfterTheWhiteGlobe)
 {
-    const Colour expected[30] = {15, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 2,
-                                 3,  4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 2, 3, 4};
+    const Colour expected[30] = {15, 2, 3, 4, 5, 6, 7,  9,  10, 11, 12, 13, 14, 15, 2,
+                                 3,  4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 2,  3,  4};
     RunSettings settings;
     settings.keys = {typed(letter('a'))};
     settings.globe_limit = 30;
@@ -187,8 +188,8 @@ TEST(DiscPreparation, ErasesExactlyTheInsideOfItsRing)
     const Colour colours[] = {15, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15};
     for (std::uint64_t globe = 1; globe <= 14; ++globe) {
         SCOPED_TRACE("globe " + std::to_string(globe));
-        const DemoRun before = globe == 1 ? paused_before_check(kSkyDoneCheck, kClock)
-                                          : run_demo({typed(letter('a'))}, globe - 1, kClock);
+        const DemoRun before =
+            globe == 1 ? paused_before_check(kSkyDoneCheck, kClock) : run_demo({typed(letter('a'))}, globe - 1, kClock);
         const DemoRun after = run_demo({typed(letter('a')), after_line(kF2, globe, 1)}, 0, kClock);
         ASSERT_EQ(after.result.outcome, Outcome::Waiting);
         const GlobePlace place = globe == 1 ? GlobePlace{150, 320, 240} : places[globe - 2];
@@ -250,5 +251,5 @@ TEST(ClockSeed, SameSeedSameFramesOtherSeedOtherFrames)
     }
 }
 
-} // namespace
-} // namespace vantoli::demo_tests
+}  // namespace
+}  // namespace vantoli::demo_tests

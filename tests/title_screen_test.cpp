@@ -31,11 +31,11 @@ std::string frame_row(int row)
     case 1: return spaces17 + "\xDA" + repeat(across, 16) + "\xBF" + spaces7 + "\xDA" + repeat(across, 9) + "\xBF";
     case 2:
         return spaces14 + "\xDA\xC4\xC4\xC1" + repeat(across, 16) + "\xC1\xC4\xC4\xBF" + " " + "\xDA\xC4\xC4\xC1" +
-               repeat(across, 9) + "\xC1\xC4\xC4\xBF";
+            repeat(across, 9) + "\xC1\xC4\xC4\xBF";
     case 3: return spaces14 + "\xB3" + std::string(22, ' ') + "\xC3\xC4\xB4" + std::string(15, ' ') + "\xB3";
     case 4:
         return spaces14 + "\xC0\xC4\xC4\xC2" + repeat(across, 16) + "\xC2\xC4\xC4\xD9" + " " + "\xC0\xC4\xC4\xC2" +
-               repeat(across, 9) + "\xC2\xC4\xC4\xD9";
+            repeat(across, 9) + "\xC2\xC4\xC4\xD9";
     default: return spaces17 + "\xC0" + repeat(across, 16) + "\xD9" + spaces7 + "\xC0" + repeat(across, 9) + "\xD9";
     }
 }
@@ -152,7 +152,8 @@ TEST(TitleScreen, EachFillStaysInItsTab)
     }
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x) {
-            const bool in_tab = std::any_of(tabs.begin(), tabs.end(), [&](const Rectangle& tab) { return tab.contains(x, y); });
+            const bool in_tab =
+                std::any_of(tabs.begin(), tabs.end(), [&](const Rectangle& tab) { return tab.contains(x, y); });
             if (!in_tab) {
                 ASSERT_NE(screen.at(x, y), 1) << "blue outside the tabs at " << x << "," << y;
             }
@@ -238,5 +239,5 @@ TEST(TitleScreen, AnyOtherKeyStartsTheAnimation)
     }
 }
 
-} // namespace
-} // namespace vantoli::demo_tests
+}  // namespace
+}  // namespace vantoli::demo_tests

@@ -19,7 +19,8 @@ TEST(WindowClock, ReadsLocalTimeOfDay)
         const char* rule;
         long east_seconds;
     };
-    const Zone zones[] = {{"UTC0", 0}, {"XYZ-5:30", 5 * 3600 + 1800}, {"ABC10", -10 * 3600}, {"NPT-5:45", 5 * 3600 + 2700}};
+    const Zone zones[] = {
+        {"UTC0", 0}, {"XYZ-5:30", 5 * 3600 + 1800}, {"ABC10", -10 * 3600}, {"NPT-5:45", 5 * 3600 + 2700}};
     const char* saved = std::getenv("TZ");
     const std::string saved_zone = saved != nullptr ? saved : "";
     for (const Zone& zone : zones) {
@@ -31,7 +32,9 @@ TEST(WindowClock, ReadsLocalTimeOfDay)
         const std::time_t after = std::time(nullptr);
         ASSERT_GE(hundredths, 0);
         ASSERT_LT(hundredths, 86400 * 100);
-        const auto seconds_of_day = [&zone](std::time_t t) { return ((t + zone.east_seconds) % 86400 + 86400) % 86400; };
+        const auto seconds_of_day = [&zone](std::time_t t) {
+            return ((t + zone.east_seconds) % 86400 + 86400) % 86400;
+        };
         const long second = hundredths / 100;
         EXPECT_TRUE(second == seconds_of_day(before) || second == seconds_of_day(after))
             << "got second " << second << ", wanted " << seconds_of_day(before);
@@ -61,5 +64,5 @@ TEST(WindowClock, CountsHundredths)
     EXPECT_TRUE(fine_step) << "first reading " << first << ", last " << last;
 }
 
-} // namespace
-} // namespace vantoli::sdl
+}  // namespace
+}  // namespace vantoli::sdl

@@ -21,10 +21,9 @@ namespace {
 
 using namespace vantoli;
 
-constexpr const char* kUsage =
-    "usage: vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
-    "                      [--out FILE.png] [--raw FILE] [--frames DIR [--every K]]\n"
-    "       vantoli-render --help | --version\n";
+constexpr const char* kUsage = "usage: vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
+                               "                      [--out FILE.png] [--raw FILE] [--frames DIR [--every K]]\n"
+                               "       vantoli-render --help | --version\n";
 
 constexpr const char* kHelp =
     "Runs the vantoli demo on a headless machine with a fixed clock and scripted\n"
@@ -98,7 +97,7 @@ std::optional<std::int32_t> parse_clock(std::string_view text)
     return ((hours * 60 + minutes) * 60 + seconds) * 100 + hundredths;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -116,18 +115,26 @@ int main(int argc, char** argv)
             return 0;
         }
         std::optional<std::string> value;
-        if (const std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
+        if (const std::size_t equals = argument.find('=');
+            argument.starts_with("--") && equals != std::string_view::npos) {
             value = std::string(argument.substr(equals + 1));
             argument = argument.substr(0, equals);
         }
         std::optional<std::string>* slot = nullptr;
-        if (argument == "--clock") slot = &options.clock;
-        else if (argument == "--keys") slot = &options.keys;
-        else if (argument == "--globes") slot = &options.globes;
-        else if (argument == "--out") slot = &options.out;
-        else if (argument == "--raw") slot = &options.raw;
-        else if (argument == "--frames") slot = &options.frames;
-        else if (argument == "--every") slot = &options.every;
+        if (argument == "--clock")
+            slot = &options.clock;
+        else if (argument == "--keys")
+            slot = &options.keys;
+        else if (argument == "--globes")
+            slot = &options.globes;
+        else if (argument == "--out")
+            slot = &options.out;
+        else if (argument == "--raw")
+            slot = &options.raw;
+        else if (argument == "--frames")
+            slot = &options.frames;
+        else if (argument == "--every")
+            slot = &options.every;
         else
             return usage_error("unknown option '" + std::string(argument) + "'");
         if (slot->has_value())
@@ -140,7 +147,8 @@ int main(int argc, char** argv)
         *slot = std::move(value);
     }
 
-    for (const auto& [name, path] : {std::pair{"--out", &options.out}, {"--raw", &options.raw}, {"--frames", &options.frames}})
+    for (const auto& [name, path] :
+         {std::pair{"--out", &options.out}, {"--raw", &options.raw}, {"--frames", &options.frames}})
         if (*path && (*path)->empty())
             return usage_error(std::string(name) + " needs a file name");
 

@@ -19,7 +19,7 @@ struct RunStop {
 
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
-} // namespace
+}  // namespace
 
 const char* outcome_name(Outcome outcome)
 {
@@ -31,7 +31,8 @@ const char* outcome_name(Outcome outcome)
     return "?";
 }
 
-HeadlessMachine::HeadlessMachine(RunSettings settings) : m_settings(std::move(settings))
+HeadlessMachine::HeadlessMachine(RunSettings settings)
+    : m_settings(std::move(settings))
 {
     for (std::size_t i = 0; i < m_settings.keys.size(); ++i)
         if (m_settings.keys[i].when == ScriptItem::When::BeforeCheck)
@@ -68,7 +69,7 @@ void HeadlessMachine::press_due_keys()
     while (m_next_key < m_settings.keys.size()) {
         const ScriptItem& item = m_settings.keys[m_next_key];
         const bool due = (item.when == ScriptItem::When::AfterLine && item.moment <= line_count()) ||
-                         (item.when == ScriptItem::When::BeforeCheck && item.moment <= m_checks);
+            (item.when == ScriptItem::When::BeforeCheck && item.moment <= m_checks);
         if (!due)
             return;
         press_key(item.key);
@@ -125,4 +126,4 @@ void HeadlessMachine::wait_for_input()
     arm_alarms();
 }
 
-} // namespace vantoli::headless
+}  // namespace vantoli::headless

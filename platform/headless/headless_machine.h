@@ -53,9 +53,9 @@ private:
     std::size_t m_next_key = 0;
     std::uint64_t m_checks = 0;
     std::size_t m_counted_checks_until = 0;  // one past the last key timed by a check number
-    std::uint64_t m_next_frame = 0;  // line count of the next frame
+    std::uint64_t m_next_frame = 0;          // line count of the next frame
 };
 
 const char* outcome_name(Outcome outcome);
 
-} // namespace vantoli::headless
+}  // namespace vantoli::headless

@@ -14,10 +14,23 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 17> kNamedKeys = {{
-    {"F1", {0, 59}}, {"F2", {0, 60}}, {"F3", {0, 61}}, {"F4", {0, 62}}, {"F5", {0, 63}},
-    {"F6", {0, 64}}, {"F7", {0, 65}}, {"F8", {0, 66}}, {"F9", {0, 67}}, {"F10", {0, 68}},
-    {"Enter", {13, 28}}, {"Esc", {27, 1}}, {"Space", {' ', 57}},
-    {"Up", {0, 72}}, {"Down", {0, 80}}, {"Left", {0, 75}}, {"Right", {0, 77}},
+    {"F1", {0, 59}},
+    {"F2", {0, 60}},
+    {"F3", {0, 61}},
+    {"F4", {0, 62}},
+    {"F5", {0, 63}},
+    {"F6", {0, 64}},
+    {"F7", {0, 65}},
+    {"F8", {0, 66}},
+    {"F9", {0, 67}},
+    {"F10", {0, 68}},
+    {"Enter", {13, 28}},
+    {"Esc", {27, 1}},
+    {"Space", {' ', 57}},
+    {"Up", {0, 72}},
+    {"Down", {0, 80}},
+    {"Left", {0, 75}},
+    {"Right", {0, 77}},
 }};
 
 // The most globes a moment can name: far beyond any run, and 496 times it still fits.
@@ -39,7 +52,7 @@ std::string quote(std::string_view text)
     return quoted;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Key> key_from_name(std::string_view name)
 {
@@ -60,7 +73,8 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
     std::size_t start = 0;
     while (start <= script.size()) {
         const std::size_t comma = script.find(',', start);
-        const std::string_view item = script.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const std::string_view item =
+            script.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         start = comma == std::string_view::npos ? script.size() + 1 : comma + 1;
         const std::string quoted = quote(item);
         if (item.empty()) {
@@ -71,7 +85,8 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
         const std::size_t at = item.find('@');
         const auto key = key_from_name(item.substr(0, at));
         if (!key) {
-            error = "unknown key " + quoted + " in key script (F1-F10, Enter, Esc, Space, Up, Down, Left, Right, or one printable character)";
+            error = "unknown key " + quoted +
+                " in key script (F1-F10, Enter, Esc, Space, Up, Down, Left, Right, or one printable character)";
             return std::nullopt;
         }
         ScriptItem parsed{*key, ScriptItem::When::Typed, 0};
@@ -80,7 +95,9 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
             const std::size_t dot = moment.find('.');
             std::uint64_t globe = 0;
             std::uint64_t line = kLinesPerGlobe;
-            if (moment.empty() || moment[0] != 'g' || !parse_count(moment.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1), globe) ||
+            if (moment.empty() || moment[0] != 'g' ||
+                !parse_count(moment.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1),
+                             globe) ||
                 (dot != std::string_view::npos && !parse_count(moment.substr(dot + 1), line))) {
                 error = "bad moment in " + quoted + " (KEY@gN or KEY@gN.M)";
                 return std::nullopt;
@@ -106,4 +123,4 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
     return items;
 }
 
-} // namespace vantoli::headless
+}  // namespace vantoli::headless

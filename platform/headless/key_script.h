@@ -37,4 +37,4 @@ std::optional<Key> key_from_name(std::string_view name);
 // items must come in time order. On failure returns nothing and says why.
 std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script, std::string& error);
 
-} // namespace vantoli::headless
+}  // namespace vantoli::headless

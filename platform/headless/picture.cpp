@@ -114,7 +114,7 @@ bool write_frame(const std::filesystem::path& path, const Framebuffer& screen, W
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error)
 {
@@ -126,4 +126,4 @@ bool write_raw(const std::filesystem::path& path, const Framebuffer& screen, std
     return write_frame(path, screen, raw_to, error);
 }
 
-} // namespace vantoli::headless
+}  // namespace vantoli::headless

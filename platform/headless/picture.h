@@ -15,4 +15,4 @@ namespace vantoli::headless {
 bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error);
 bool write_raw(const std::filesystem::path& path, const Framebuffer& screen, std::string& error);
 
-} // namespace vantoli::headless
+}  // namespace vantoli::headless

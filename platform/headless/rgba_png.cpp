@@ -23,4 +23,4 @@ bool write_rgba_png(const std::filesystem::path& path, int width, int height, st
     return true;
 }
 
-} // namespace vantoli::headless
+}  // namespace vantoli::headless

@@ -14,4 +14,4 @@ namespace vantoli::headless {
 bool write_rgba_png(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgba,
                     std::string& error);
 
-} // namespace vantoli::headless
+}  // namespace vantoli::headless

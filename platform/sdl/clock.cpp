@@ -13,7 +13,7 @@ std::int32_t local_hundredths_since_midnight()
     if (::localtime_r(&seconds, &local) == nullptr)
         return 0;
     return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
-           static_cast<std::int32_t>(now.tv_nsec / 10'000'000);
+        static_cast<std::int32_t>(now.tv_nsec / 10'000'000);
 }
 
-} // namespace vantoli::sdl
+}  // namespace vantoli::sdl

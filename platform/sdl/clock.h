@@ -8,4 +8,4 @@ namespace vantoli::sdl {
 // real-time clock and the time zone.
 std::int32_t local_hundredths_since_midnight();
 
-} // namespace vantoli::sdl
+}  // namespace vantoli::sdl

@@ -31,7 +31,7 @@ bool wait_readable(const timespec* timeout, const sigset_t& open_mask)
     }
 }
 
-} // namespace
+}  // namespace
 
 void wait_for_terminal_key()
 {
@@ -54,7 +54,7 @@ void wait_for_terminal_key()
     struct sigaction catcher {};
     catcher.sa_handler = note_signal;
     sigemptyset(&catcher.sa_mask);
-    struct sigaction previous[4] {};
+    struct sigaction previous[4]{};
     for (int i = 0; i < 4; ++i)
         ::sigaction(kEndingSignals[i], &catcher, &previous[i]);
     for (int signal : kEndingSignals)
@@ -73,8 +73,7 @@ void wait_for_terminal_key()
         // The rest of an escape sequence (a function or arrow key) belongs to the same key.
         const timespec rest{0, 30'000'000};
         unsigned char swallowed[32];
-        while (wait_readable(&rest, open_mask) && ::read(STDIN_FILENO, swallowed, sizeof swallowed) > 0) {
-        }
+        while (wait_readable(&rest, open_mask) && ::read(STDIN_FILENO, swallowed, sizeof swallowed) > 0) {}
     }
 
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
@@ -85,4 +84,4 @@ void wait_for_terminal_key()
         ::raise(ending_signal);
 }
 
-} // namespace vantoli::sdl
+}  // namespace vantoli::sdl

@@ -7,4 +7,4 @@ namespace vantoli::sdl {
 // when a signal ends the wait.
 void wait_for_terminal_key();
 
-} // namespace vantoli::sdl
+}  // namespace vantoli::sdl

@@ -35,4 +35,4 @@ TypedKeys translate_text(std::string_view utf8);
 // The code-page-437 code of a Unicode character from 128 up, or nothing.
 std::optional<std::uint8_t> cp437_code(char32_t character);
 
-} // namespace vantoli::sdl
+}  // namespace vantoli::sdl

@@ -38,7 +38,7 @@ struct Shared {
     std::condition_variable input;   // wakes the program's wait for a key
     std::condition_variable copied;  // wakes the window's wait for a frame
     Framebuffer frame;
-    std::uint64_t frame_number = 0;               // counts the copies that changed `frame`
+    std::uint64_t frame_number = 0;                    // counts the copies that changed `frame`
     std::uint64_t copied_version = ~std::uint64_t{0};  // screen_version() of `frame`
     std::uint64_t requests = 0;
     std::uint64_t answers = 0;
@@ -327,23 +327,16 @@ void Window::run()
 void Window::handle(const SDL_Event& event)
 {
     switch (event.type) {
-    case SDL_QUIT:
-        request_close();
-        break;
+    case SDL_QUIT: request_close(); break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            request_close();
-            break;
+        case SDL_WINDOWEVENT_CLOSE: request_close(); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            m_repaint = true;
-            break;
-        default:
-            break;
+        case SDL_WINDOWEVENT_MAXIMIZED: m_repaint = true; break;
+        default: break;
         }
         break;
     case SDL_RENDER_TARGETS_RESET:
@@ -368,8 +361,7 @@ void Window::handle(const SDL_Event& event)
             press(typed.keys[i]);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -427,7 +419,8 @@ void Window::upload(const Framebuffer& frame)
     if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0)
         return;
     for (int y = 0; y < kScreenHeight; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
         const auto source = frame.row(y);
         for (int x = 0; x < kScreenWidth; ++x)
             row[x] = kArgbPalette[source[static_cast<std::size_t>(x)] & 0x0F];
@@ -435,7 +428,7 @@ void Window::upload(const Framebuffer& frame)
     SDL_UnlockTexture(m_texture);
 }
 
-} // namespace
+}  // namespace
 
 int run_in_window()
 {
@@ -493,4 +486,4 @@ int run_in_window()
     return 0;
 }
 
-} // namespace vantoli::sdl
+}  // namespace vantoli::sdl

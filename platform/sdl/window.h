@@ -8,4 +8,4 @@ namespace vantoli::sdl {
 // the two messages and, on a terminal, a key) or the program stopped with an error.
 int run_in_window();
 
-} // namespace vantoli::sdl
+}  // namespace vantoli::sdl

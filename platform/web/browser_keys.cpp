@@ -32,8 +32,8 @@ constexpr std::array<NamedKey, 14> kNamedKeys{{
 }};
 
 // PC scan codes of the letters A to Z, by their place in the alphabet.
-constexpr std::array<std::uint8_t, 26> kLetterScans{
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::array<std::uint8_t, 26> kLetterScans{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // The number n of a key named "Fn", n from 1 to 12, else 0.
 int function_number(std::string_view name)
@@ -81,7 +81,7 @@ int key_letter(std::string_view key)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Key> translate_browser_key(const BrowserKey& event)
 {
@@ -114,4 +114,4 @@ std::optional<Key> translate_browser_key(const BrowserKey& event)
     return std::nullopt;
 }
 
-} // namespace vantoli::web
+}  // namespace vantoli::web

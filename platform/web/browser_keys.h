@@ -26,4 +26,4 @@ struct BrowserKey {
 // which the page then leaves to the browser.
 std::optional<Key> translate_browser_key(const BrowserKey& event);
 
-} // namespace vantoli::web
+}  // namespace vantoli::web

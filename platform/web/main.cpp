@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kKeyTextSize = 64;
 char key_text[2 * kKeyTextSize];
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -50,7 +50,7 @@ EMSCRIPTEN_KEEPALIVE double web_line_count()
     return static_cast<double>(vantoli::line_count());
 }
 
-} // extern "C"
+}  // extern "C"
 
 // The page's program: starts at once, and ends with the demo.
 int main()

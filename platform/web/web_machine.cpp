@@ -16,10 +16,13 @@ constexpr std::uint64_t kLinesPerGlobe = 496;
 constexpr std::uint64_t kLinesPerLook = 64;
 constexpr double kFrameMs = 16;
 
-} // namespace
+}  // namespace
 
 // The hold of the tests counts lines: every globe has the same number.
-WebMachine::WebMachine(std::uint64_t hold_after_globes) : m_hold_lines(hold_after_globes * kLinesPerGlobe) {}
+WebMachine::WebMachine(std::uint64_t hold_after_globes)
+    : m_hold_lines(hold_after_globes * kLinesPerGlobe)
+{
+}
 
 // A fresh start: the first frame is drawn whatever the screen's version.
 void WebMachine::start()
@@ -83,4 +86,4 @@ void WebMachine::wait_for_input()
     m_last_yield_ms = web_now_ms();
 }
 
-} // namespace vantoli::web
+}  // namespace vantoli::web

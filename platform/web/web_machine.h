@@ -34,4 +34,4 @@ private:
     double m_last_yield_ms = 0;
 };
 
-} // namespace vantoli::web
+}  // namespace vantoli::web

@@ -106,7 +106,7 @@ int key_latency(Display* display, const char* key, double timeout)
     return fail("the screen did not change");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The main build with warnings as errors, then every GoogleTest suite.
+# The sources in the project's format, the main build with warnings as errors,
+# then every GoogleTest suite.
 set -euo pipefail
 "$VANTOLI_ROOT/scripts/deps.sh" build window
+(cd "$VANTOLI_ROOT" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
 cmake -S "$VANTOLI_ROOT" -B "$BUILD_DIR" -DVANTOLI_WERROR=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure -LE e2e

@@ -92,7 +92,7 @@ std::vector<std::uint8_t> make_icon(const Framebuffer& screen, int size)
     return rgba;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
