@@ -128,6 +128,22 @@ struct LineCase {
     std::vector<Pixel> expected;
 };
 
+// Each line lights exactly its expected pixels, whichever end it is drawn from.
+void expect_lines_from_both_ends(const std::vector<LineCase>& cases)
+{
+    for (const LineCase& line : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(line.name) + (reversed ? ", drawn from its far end" : ""));
+            auto screen = blank_screen();
+            if (reversed)
+                raster::line(*screen, line.x1, line.y1, line.x0, line.y0, kWhite);
+            else
+                raster::line(*screen, line.x0, line.y0, line.x1, line.y1, kWhite);
+            EXPECT_EQ(lit_pixels(*screen), sorted(line.expected));
+        }
+    }
+}
+
 // Lines in all eight directions, worked out by hand from the rule; each appears
 // from both ends, since tracing always starts at the smaller x.
 TEST(RasterLine, LightsThePixelsOfTheRuleInEveryDirection)
@@ -166,17 +182,7 @@ TEST(RasterLine, LightsThePixelsOfTheRuleInEveryDirection)
         {"vertical", 3, 1, 3, 4, {{3, 1}, {3, 2}, {3, 3}, {3, 4}}},
         {"zero length", 5, 5, 5, 5, {{5, 5}}},
     };
-    for (const LineCase& line : cases) {
-        for (const bool reversed : {false, true}) {
-            SCOPED_TRACE(std::string(line.name) + (reversed ? ", drawn from its far end" : ""));
-            auto screen = blank_screen();
-            if (reversed)
-                raster::line(*screen, line.x1, line.y1, line.x0, line.y0, kWhite);
-            else
-                raster::line(*screen, line.x0, line.y0, line.x1, line.y1, kWhite);
-            EXPECT_EQ(lit_pixels(*screen), sorted(line.expected));
-        }
-    }
+    expect_lines_from_both_ends(cases);
 }
 
 // A line drawn as ASCII art, to show the shape of the three-over-eight case.
@@ -210,17 +216,7 @@ TEST(RasterLine, ClipsToTheOnScreenPixelsOfTheWholeLine)
         {"wholly above", 10, -5, 20, -1, {}},
         {"wholly below", 10, 480, 10, 900, {}},
     };
-    for (const LineCase& line : cases) {
-        for (const bool reversed : {false, true}) {
-            SCOPED_TRACE(std::string(line.name) + (reversed ? ", drawn from its far end" : ""));
-            auto screen = blank_screen();
-            if (reversed)
-                raster::line(*screen, line.x1, line.y1, line.x0, line.y0, kWhite);
-            else
-                raster::line(*screen, line.x0, line.y0, line.x1, line.y1, kWhite);
-            EXPECT_EQ(lit_pixels(*screen), sorted(line.expected));
-        }
-    }
+    expect_lines_from_both_ends(cases);
 }
 
 // Lines far longer than the screen: across it whole, and diagonally from corner to
