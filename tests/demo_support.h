@@ -11,6 +11,7 @@
 #include "services/display.h"
 #include "services/font.h"
 #include "services/framebuffer.h"
+#include "services/machine.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "services/display.h"
 #include "services/font.h"
 #include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Scripted key presses for the headless machine, and the script language of
 // vantoli-render's --keys.
 
-#include "services/keyboard_events.h"
+#include "services/key.h"
 
 #include <cstdint>
 #include <optional>

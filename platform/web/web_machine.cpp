@@ -1,8 +1,7 @@
 #include "platform/web/web_machine.h"
 
 #include "platform/web/page.h"
-#include "services/display.h"
-#include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <algorithm>
 
