@@ -22,7 +22,7 @@
 namespace vantoli {
 namespace {
 
-constexpr std::uint64_t kLinesPerGlobe = 496;
+using demo::kLinesPerGlobe;
 
 // 64-bit FNV-1a.
 class Fnv {
