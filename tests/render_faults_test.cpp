@@ -6,6 +6,7 @@
 #include "platform/headless/headless_machine.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
+#include "services/machine.h"
 #include "services/raster.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,7 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/picture.h"
-#include "services/display.h"
-#include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -14,16 +14,16 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 17> kNamedKeys = {{
-    {"F1", {0, 59}},
-    {"F2", {0, 60}},
-    {"F3", {0, 61}},
-    {"F4", {0, 62}},
-    {"F5", {0, 63}},
-    {"F6", {0, 64}},
-    {"F7", {0, 65}},
-    {"F8", {0, 66}},
-    {"F9", {0, 67}},
-    {"F10", {0, 68}},
+    {"F1", {0, function_key_scan(1)}},
+    {"F2", {0, function_key_scan(2)}},
+    {"F3", {0, function_key_scan(3)}},
+    {"F4", {0, function_key_scan(4)}},
+    {"F5", {0, function_key_scan(5)}},
+    {"F6", {0, function_key_scan(6)}},
+    {"F7", {0, function_key_scan(7)}},
+    {"F8", {0, function_key_scan(8)}},
+    {"F9", {0, function_key_scan(9)}},
+    {"F10", {0, function_key_scan(10)}},
     {"Enter", {13, 28}},
     {"Esc", {27, 1}},
     {"Space", {' ', 57}},
@@ -110,7 +110,7 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
                 return std::nullopt;
             }
             if (*line < 1 || *line > kLinesPerGlobe) {
-                error = "line number out of range in " + quoted + " (1 to 496)";
+                error = "line number out of range in " + quoted + " (1 to " + std::to_string(kLinesPerGlobe) + ")";
                 return std::nullopt;
             }
             parsed.when = ScriptItem::When::AfterLine;

@@ -3,7 +3,8 @@
 // Scripted key presses for the headless machine, and the script language of
 // vantoli-render's --keys.
 
-#include "services/keyboard_events.h"
+#include "demo/program.h"
+#include "services/key.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace vantoli::headless {
 
-inline constexpr std::uint64_t kLinesPerGlobe = 496;
+using demo::kLinesPerGlobe;
 
 struct ScriptItem {
     enum class When : std::uint8_t {
