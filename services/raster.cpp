@@ -285,6 +285,7 @@ Filler::Filler(std::size_t capacity)
 
 bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
 {
+    m_painted = 0;
     if (!Framebuffer::on_screen(seed_x, seed_y))
         return true;
     const int x = static_cast<int>(seed_x);
@@ -318,6 +319,7 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
         --left;
     const int right = run_end_from(seed_row, x, border);
     std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
+    m_painted = static_cast<std::uint64_t>(right - left + 1);
     push(y - 1, left, right, -1);
     push(y + 1, left, right, +1);
 
@@ -343,6 +345,7 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
             const auto run_size = static_cast<std::size_t>(run_right - run_left + 1);
             if (!holds_only(run_begin, run_size, fill)) {
                 std::memset(run_begin, fill, run_size);
+                m_painted += run_size;
                 push(span.y + span.direction, run_left, run_right, span.direction);
                 // Back towards the row it came from, only beyond that row's run:
                 // within it, that row is already painted.

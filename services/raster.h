@@ -40,6 +40,8 @@ public:
 
     // False if the work list ran out; the screen is then partly filled.
     bool fill(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour fill, Colour border);
+    // How many pixels the last fill painted: the lengths of its painted runs.
+    std::uint64_t painted() const { return m_painted; }
 
 private:
     struct Span {
@@ -51,6 +53,7 @@ private:
     static_assert(sizeof(Span) == 8);
     std::vector<Span> m_work;
     std::size_t m_capacity;
+    std::uint64_t m_painted = 0;
 };
 
 // Writes one 8x16 glyph into the text cell at (row, column), counted from 0:
