@@ -169,11 +169,9 @@ void line_to(double x, double y)
     check_events();
     const Point from = state.graphics;
     state.graphics = {to_pixel(x), to_pixel(y)};
-    raster::line(state.screen, from.x, from.y, state.graphics.x, state.graphics.y, state.foreground);
+    state.work.stroke_pixels += static_cast<std::uint64_t>(
+        raster::line(state.screen, from.x, from.y, state.graphics.x, state.graphics.y, state.foreground));
     ++state.version;
-    state.work.stroke_pixels +=
-        static_cast<std::uint64_t>(std::max(std::abs(state.graphics.x - from.x), std::abs(state.graphics.y - from.y))) +
-        1;
     if (++state.lines == state.line_alarm)
         attention::raise(kLineAlarmAttention, std::memory_order_relaxed);
 }

@@ -69,7 +69,7 @@ std::uint64_t screen_version();
 // adds to one of the counts.
 struct PaintedWork {
     std::uint64_t area_pixels = 0;    // clears and fills, painted a run at a time
-    std::uint64_t stroke_pixels = 0;  // points, lines and circles, a pixel at a time, on screen or not
+    std::uint64_t stroke_pixels = 0;  // points and circles (on screen or not) and lines (their part on screen)
     std::uint64_t characters = 0;     // text cells, each written whole
 
     friend bool operator==(const PaintedWork&, const PaintedWork&) = default;

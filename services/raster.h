@@ -19,8 +19,10 @@ void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour);
 
 // Both ends drawn, traced from the end with the smaller x. With extents a >= b,
 // pixel j = 0..a steps j along the longer axis and floor(j*b/a + 3/4) along the
-// other. Only the part of the line on screen costs time.
-void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour);
+// other. Only the part of the line on screen costs time. Returns the steps
+// traced: the pixels of the line whose longer-axis coordinate is on screen.
+std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                  Colour colour);
 
 // Midpoint circle of radius r around (cx, cy): (u, v) from (0, r), d = 1 - r,
 // each (u, v) reached lighting its eight reflections.

@@ -60,6 +60,8 @@ TEST(PaintedWork, EachOperationAddsWhatItPaints)
         {"a line 10 across and 3 down", [] { line_to(330, 243); }, {0, 11, 0}},
         {"a line 40 up", [] { line_to(320, 200); }, {0, 41, 0}},
         {"a line of one pixel", [] { line_to(320, 240); }, {0, 1, 0}},
+        {"a line leaving the screen: its part on screen", [] { line_to(1000, 240); }, {0, 320, 0}},
+        {"a line wholly off screen", [] { set_pixel(-50, -50), line_to(-10, -90); }, {0, 1, 0}},
         // r = 10: (u, v) runs (0,10) (1,10) (2,10) (3,10) (4,9) (5,9) (6,8) (7,7): eight steps.
         {"a circle of radius 10", [] { draw_circle(100, 100, 10, 4); }, {0, 64, 0}},
         {"a circle of radius 0", [] { draw_circle(100, 100, 0, 4); }, {0, 8, 0}},
