@@ -241,7 +241,7 @@ Plan parse_options(int argc, char** argv)
         if (!rate)
             throw UsageError{"bad --fps " + in_quotes(*options.fps) + " (frames a second, above 0 and at most 1000)"};
         if (settings.speed == 0)
-            throw UsageError{"--fps goes with a --speed other than max"};
+            throw UsageError{"--fps goes with a paced --speed (from 0.001 to below 1000000, not max)"};
         settings.frames_per_second = *rate;
     }
     if (options.every && settings.speed > 0)
