@@ -9,6 +9,7 @@
 // that moment. Every failure prints the seed that reproduces it; rerun that one
 // alone with VANTOLI_STORM_SEED=SEED.
 
+#include "demo_support.h"
 #include "platform/headless/headless_machine.h"
 #include "services/display.h"
 #include "services/font.h"
@@ -38,6 +39,7 @@ using headless::RunResult;
 using headless::RunSettings;
 using headless::ScriptItem;
 using When = ScriptItem::When;
+using vantoli::demo_tests::kFarewell;
 
 using demo::kLinesPerGlobe;
 constexpr std::uint32_t kFirstSeed = 20261223;
@@ -304,18 +306,11 @@ private:
 // `blank_rows` rows of black cells above and below it.
 bool farewell_at(const Framebuffer& screen, int row, int column, int blank_rows)
 {
-    constexpr std::string_view text = " Thank you for using this program. ";
     for (int r = row - blank_rows; r <= row + blank_rows; ++r)
-        for (int c = 0; c < static_cast<int>(text.size()); ++c) {
-            const auto code = static_cast<unsigned char>(r == row ? text[static_cast<std::size_t>(c)] : ' ');
-            for (int line = 0; line < kCellHeight; ++line)
-                for (int bit = 0; bit < kCellWidth; ++bit) {
-                    const bool ink = (kFontGlyphs[code][line] & (0x80 >> bit)) != 0;
-                    const int x = (column - 1 + c) * kCellWidth + bit;
-                    const int y = (r - 1) * kCellHeight + line;
-                    if (screen.at(x, y) != (ink ? 3 : 0))
-                        return false;
-                }
+        for (int c = 0; c < static_cast<int>(kFarewell.size()); ++c) {
+            const auto code = static_cast<unsigned char>(r == row ? kFarewell[static_cast<std::size_t>(c)] : ' ');
+            if (!vantoli::test::cell_shows(screen, r, column + c, code, 3))
+                return false;
         }
     return true;
 }
