@@ -33,6 +33,10 @@ struct ScriptItem {
 // or one printable ASCII character other than ',' and '@'.
 std::optional<Key> key_from_name(std::string_view name);
 
+// A whole number in plain decimal digits, with no sign or space, that fits in
+// 64 bits: the counts of the key script and of the renderer's options.
+std::optional<std::uint64_t> parse_count(std::string_view text);
+
 // Parses comma-separated items KEY, KEY@gN (right after globe N is complete)
 // and KEY@gN.M (right after the M-th line of globe N, M from 1 to 496). Timed
 // items must come in time order. On failure returns nothing and says why.
