@@ -4,6 +4,7 @@
 //   vantoli-icon SCREEN.raw SIZE OUT.png|OUT.ico
 
 #include "platform/headless/rgba_png.h"
+#include "platform/headless/temporary_file.h"
 #include "services/framebuffer.h"
 
 #include <algorithm>
@@ -98,14 +99,14 @@ std::vector<std::uint8_t> make_icon(const Framebuffer& screen, int size)
 
 // An icon file of one image, the PNG: a 6-byte header and one 16-byte entry
 // (size, colour depth, byte count and offset, little-endian) before the PNG.
-// A side of 256 is written as 0.
+// A side of 256 or more is written as 0; the PNG holds the true one.
 bool write_ico(const std::filesystem::path& path, int size, std::span<const std::uint8_t> rgba, std::string& error)
 {
     std::vector<std::uint8_t> png;
     if (!vantoli::headless::encode_rgba_png(size, size, rgba, png, error))
         return false;
     constexpr std::uint32_t kHeaderBytes = 6 + 16;
-    const auto side = static_cast<std::uint8_t>(size & 0xFF);
+    const auto side = static_cast<std::uint8_t>(size < 256 ? size : 0);
     const auto bytes = static_cast<std::uint32_t>(png.size());
     std::vector<std::uint8_t> file{0, 0, 1, 0, 1, 0, side, side, 0, 0, 1, 0, 32, 0};
     for (const std::uint32_t word : {bytes, kHeaderBytes})
@@ -113,22 +114,13 @@ bool write_ico(const std::filesystem::path& path, int size, std::span<const std:
             file.push_back(static_cast<std::uint8_t>(word >> shift));
     file.insert(file.end(), png.begin(), png.end());
 
-    // Written whole beside the target and then renamed, so that a failure
-    // leaves no partial icon.
-    std::filesystem::path part = path;
-    part += ".part";
-    std::ofstream output(part, std::ios::binary | std::ios::trunc);
-    output.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    output.close();
-    std::error_code problem;
-    if (output)
-        std::filesystem::rename(part, path, problem);
-    if (!output || problem) {
-        std::filesystem::remove(part, problem);
-        error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
+    vantoli::headless::TemporaryFile output(path);
+    std::string why = "short write";
+    if (output.open(why) && std::fwrite(file.data(), 1, file.size(), output.stream()) == file.size() &&
+        output.keep(why))
+        return true;
+    error = "cannot write " + path.string() + ": " + why;
+    return false;
 }
 
 }  // namespace
