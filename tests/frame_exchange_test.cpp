@@ -6,6 +6,7 @@
 #include "platform/sdl/frame_exchange.h"
 #include "platform/sdl/window_machine.h"
 #include "services/display.h"
+#include "services/keyboard_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,5 @@
 #include "platform/sdl/frame_exchange.h"
 
-#include "services/display.h"
-
 #include <utility>
 
 namespace vantoli::sdl {

@@ -5,7 +5,7 @@
 // close. It knows nothing of SDL: the window hands in how it is woken.
 
 #include "services/framebuffer.h"
-#include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <chrono>
 #include <condition_variable>
