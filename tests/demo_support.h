@@ -112,15 +112,33 @@ inline std::string describe_differences(const Framebuffer& actual, const Framebu
     return std::to_string(count) + " pixels differ. " + text.str();
 }
 
-// Writes `name`_actual.png and `name`_expected.png into the test's temporary
-// folder so a mismatch can be looked at, and says where.
-inline std::string save_mismatch(const std::string& name, const Framebuffer& actual, const Framebuffer& expected)
+// Where two screens differ, in light red (12); where they agree, dark grey (8)
+// for any colour but black.
+inline std::unique_ptr<Framebuffer> difference_picture(const Framebuffer& actual, const Framebuffer& expected)
+{
+    auto difference = std::make_unique<Framebuffer>();
+    for (std::size_t i = 0; i < difference->pixels.size(); ++i)
+        difference->pixels[i] = actual.pixels[i] != expected.pixels[i] ? 12 : expected.pixels[i] != 0 ? 8 : 0;
+    return difference;
+}
+
+// The folder where mismatched screens are written for a look.
+inline std::filesystem::path mismatch_folder()
 {
     const auto folder = std::filesystem::temp_directory_path() / "vantoli-test-pictures";
     std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Writes `name`_actual.png, `name`_expected.png and `name`_diff.png into the
+// mismatch folder so a mismatch can be looked at, and says where.
+inline std::string save_mismatch(const std::string& name, const Framebuffer& actual, const Framebuffer& expected)
+{
+    const auto folder = mismatch_folder();
     std::string error;
     headless::write_png(folder / (name + "_actual.png"), actual, error);
     headless::write_png(folder / (name + "_expected.png"), expected, error);
+    headless::write_png(folder / (name + "_diff.png"), *difference_picture(actual, expected), error);
     return "pictures in " + folder.string();
 }
 
