@@ -59,6 +59,8 @@ void raise_attention(std::uint32_t machine_bits);
 // True when a key, a trap press or a request is waiting: the predicate a
 // machine's wait_for_input sleeps on. Thread-safe.
 bool input_waiting();
+// True when an F1 or F2 press waits for check_events to take it. Thread-safe.
+bool trap_press_waiting();
 
 // The display as the machine (and a test) sees it; read on the program's thread.
 const Framebuffer& screen();
