@@ -67,8 +67,10 @@ public:
     // than racing to make it up.
     static constexpr double kMostBehind = 0.25;
     // Rests shorter than this are not worth a sleep: the next step runs at once
-    // and the clock keeps the account.
-    static constexpr double kShortestRest = 0.001;
+    // and the clock keeps the account. A quarter of a 60 Hz frame: no frame
+    // shows the difference, and a slow globe wakes the machine a few hundred
+    // times a second rather than once a line.
+    static constexpr double kShortestRest = 0.004;
 
     explicit RealTimePace(double globes_per_second);
 

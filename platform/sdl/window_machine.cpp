@@ -2,12 +2,35 @@
 
 #include "platform/sdl/clock.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace vantoli::sdl {
 
+namespace {
+
+double seconds_since_epoch(FrameExchange::Clock::time_point moment)
+{
+    return std::chrono::duration<double>(moment.time_since_epoch()).count();
+}
+
+FrameExchange::Clock::time_point moment_at(double seconds)
+{
+    return FrameExchange::Clock::time_point(
+        std::chrono::duration_cast<FrameExchange::Clock::duration>(std::chrono::duration<double>(seconds)));
+}
+
+}  // namespace
+
 void WindowMachine::start()
 {
+    m_pace.reset();
+    m_charged = {};
+    if (m_speed > 0) {
+        m_pace.emplace(m_speed);
+        m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
+        raise_attention(kPaceAttention);
+    }
     m_exchange.start();
 }
 
@@ -19,11 +42,31 @@ std::int32_t WindowMachine::hundredths_since_midnight()
 void WindowMachine::wait_for_input()
 {
     m_exchange.wait_for_input();
+    // The time spent waiting for a person is not made up afterwards.
+    if (m_pace)
+        m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
 }
 
 void WindowMachine::attend(std::uint32_t bits)
 {
-    m_exchange.attend(bits);
+    if ((bits & (kFrameAttention | kCloseAttention)) != 0 || !m_pace)
+        m_exchange.attend(bits);
+    if (m_pace) {
+        raise_attention(kPaceAttention);
+        rest();
+    }
+}
+
+// Charges what was drawn since the last look and sleeps until the pace allows
+// the next step.
+void WindowMachine::rest()
+{
+    const PaintedWork work = painted_work();
+    if (work == m_charged)
+        return;
+    m_charged = work;
+    if (const auto until = m_pace->rest_until(work, seconds_since_epoch(FrameExchange::Clock::now())))
+        m_exchange.pace_until(moment_at(*until));
 }
 
 void run_program_thread(const std::function<void(Machine&)>& program, Machine& machine, FrameExchange& exchange)
