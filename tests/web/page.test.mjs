@@ -67,6 +67,9 @@ async function checkLayout(page, name, fills) {
                           b.bottom <= a.top + 0.5;
   const { screen } = boxes;
   const where = `${name}: ${JSON.stringify(boxes)}`;
+  // A phone widens its layout to content that overflows: the page must not.
+  assert.deepEqual([boxes.width, boxes.height], [page.viewportSize().width, page.viewportSize().height],
+                   `${where}: the layout is the viewport`);
   assert.ok(inside(screen), `${where}: the canvas is wholly inside the viewport`);
   assert.ok(Math.abs(screen.width / screen.height - width / height) < 0.01, `${where}: the canvas is 4:3`);
   if (fills === 'width') assert.ok(Math.abs(screen.width - boxes.width) < 1, `${where}: the canvas is full width`);
