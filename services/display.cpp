@@ -1,7 +1,9 @@
 #include "services/display.h"
 
+#include "services/check_events.h"
 #include "services/font.h"
-#include "services/keyboard_events.h"
+#include "services/internal.h"
+#include "services/machine.h"
 #include "services/raster.h"
 
 #include <algorithm>
@@ -155,7 +157,7 @@ void line_to(double x, double y)
     raster::line(state.screen, from.x, from.y, state.graphics.x, state.graphics.y, state.foreground);
     ++state.version;
     if (++state.lines == state.line_alarm)
-        detail::attention.fetch_or(kLineAlarmAttention, std::memory_order_relaxed);
+        attention::raise(kLineAlarmAttention, std::memory_order_relaxed);
 }
 
 void draw_circle(double x, double y, double radius, double colour)
@@ -218,9 +220,7 @@ void set_fill_capacity(std::size_t spans)
     state.filler = raster::Filler(spans);
 }
 
-namespace detail {
-
-void reset_display()
+void internal::reset_display()
 {
     state.screen.pixels.fill(0);
     state.foreground = 15;
@@ -229,7 +229,5 @@ void reset_display()
     state.line_alarm = 0;
     ++state.version;
 }
-
-}  // namespace detail
 
 }  // namespace vantoli

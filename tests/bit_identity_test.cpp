@@ -8,6 +8,7 @@
 #include "demo/program_state.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 namespace vantoli {
 namespace {
 
-constexpr std::uint64_t kLinesPerGlobe = 496;
+using demo::kLinesPerGlobe;
 
 // 64-bit FNV-1a.
 class Fnv {

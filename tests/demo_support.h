@@ -11,6 +11,7 @@
 #include "services/display.h"
 #include "services/font.h"
 #include "services/framebuffer.h"
+#include "services/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ using headless::ScriptItem;
 
 inline constexpr Key kF1{0, kScanF1};
 inline constexpr Key kF2{0, kScanF2};
-inline constexpr std::uint64_t kLinesPerGlobe = headless::kLinesPerGlobe;
+using demo::kLinesPerGlobe;
 
 inline Key letter(char character)
 {

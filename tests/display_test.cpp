@@ -2,6 +2,7 @@
 
 #include "services/font.h"
 #include "services/keyboard_events.h"
+#include "services/machine.h"
 #include "services/raster.h"
 #include "tests/ascii_art.h"
 

@@ -5,6 +5,7 @@
 
 #include "demo/program.h"
 #include "demo_support.h"
+#include "services/machine.h"
 
 #include <string>
 

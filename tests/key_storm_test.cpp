@@ -13,6 +13,7 @@
 #include "services/display.h"
 #include "services/font.h"
 #include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ using headless::RunSettings;
 using headless::ScriptItem;
 using When = ScriptItem::When;
 
-constexpr std::uint64_t kLinesPerGlobe = 496;
+using demo::kLinesPerGlobe;
 constexpr std::uint32_t kFirstSeed = 20261223;
 
 // The seeds of one storm: `count` from `first`, or only the one named by

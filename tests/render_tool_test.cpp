@@ -232,6 +232,13 @@ TEST_F(RenderTool, WritesThePngAndTheRawFrameOfTheRun)
     expect_standard_png(file("globes.png"), raw_indices);
 }
 
+// The picture's name ends in .png in either case; the frame is the same.
+TEST_F(RenderTool, TakesAPngNameInEitherCase)
+{
+    ASSERT_EQ(render({"--keys", "a", "--globes", "1", "--out", "SHOUTED.PNG"}).status, 0);
+    expect_standard_png(file("SHOUTED.PNG"), in_process_frame({typed(letter('a'))}, 1));
+}
+
 TEST_F(RenderTool, ReadsTheClock)
 {
     ASSERT_EQ(render({"--clock", "12:00:00.00", "--keys", "a", "--globes", "2", "--raw", "noon.raw"}).status, 0);

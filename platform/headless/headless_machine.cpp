@@ -1,8 +1,7 @@
 #include "platform/headless/headless_machine.h"
 
 #include "demo/program.h"
-#include "services/display.h"
-#include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <algorithm>
 #include <limits>

@@ -7,14 +7,20 @@ namespace vantoli::sdl {
 namespace {
 
 // SDL scancodes are USB usage codes; the program knows the PC's set-1 codes.
-// Indexed by SDL scancode from SDL_SCANCODE_A (4) to SDL_SCANCODE_SLASH (56).
-constexpr std::array<std::uint8_t, 53> kMainBlockScan = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
-    2,  3,  4,  5,  6,  7,  8,  9,  10, 11,              // 1-9, 0
-    28, 1,  14, 15, 57,                                  // Enter, Esc, Backspace, Tab, Space
-    12, 13, 26, 27, 43, 43, 39, 40, 41, 51, 52, 53,      // - = [ ] \ # ; ' ` , . /
+// Indexed by SDL scancode from SDL_SCANCODE_A (4) to SDL_SCANCODE_SLASH (56):
+// the letters, then the keys below.
+constexpr std::array<std::uint8_t, 27> kDigitsAndPunctuationScan = {
+    2,  3,  4,  5,  6,  7,  8,  9,  10, 11,          // 1-9, 0
+    28, 1,  14, 15, 57,                              // Enter, Esc, Backspace, Tab, Space
+    12, 13, 26, 27, 43, 43, 39, 40, 41, 51, 52, 53,  // - = [ ] \ # ; ' ` , . /
 };
+constexpr auto kMainBlockScan = [] {
+    std::array<std::uint8_t, kLetterScans.size() + kDigitsAndPunctuationScan.size()> scans{};
+    std::copy(kLetterScans.begin(), kLetterScans.end(), scans.begin());
+    std::copy(kDigitsAndPunctuationScan.begin(), kDigitsAndPunctuationScan.end(), scans.begin() + kLetterScans.size());
+    return scans;
+}();
+static_assert(kMainBlockScan.size() == SDL_SCANCODE_SLASH - SDL_SCANCODE_A + 1);
 
 // The PC scan code of a key of the main block, or 0.
 std::uint8_t main_block_scan(SDL_Scancode scancode)
@@ -26,7 +32,7 @@ std::uint8_t main_block_scan(SDL_Scancode scancode)
     return 0;
 }
 
-enum class Modifier { None, Shift, Ctrl, Alt };
+using Modifier = KeyModifier;
 
 // One modifier decides, as on the PC: Alt over Ctrl over Shift.
 Modifier ruling_modifier(Uint16 modifiers)
@@ -68,16 +74,10 @@ std::optional<Key> extended(std::uint8_t scan)
 // F1-F12: each modifier has its own range of codes.
 std::optional<Key> function_key(SDL_Scancode scancode, Modifier modifier)
 {
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
-        const auto index = static_cast<std::uint8_t>(scancode - SDL_SCANCODE_F1);
-        const ExtendedCodes codes{static_cast<std::uint8_t>(59 + index), static_cast<std::uint8_t>(84 + index),
-                                  static_cast<std::uint8_t>(94 + index), static_cast<std::uint8_t>(104 + index)};
-        return extended(codes.with(modifier));
-    }
-    if (scancode == SDL_SCANCODE_F11)
-        return extended(ExtendedCodes{133, 135, 137, 139}.with(modifier));
-    if (scancode == SDL_SCANCODE_F12)
-        return extended(ExtendedCodes{134, 136, 138, 140}.with(modifier));
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
+        return Key{0, function_key_scan(1 + (scancode - SDL_SCANCODE_F1), modifier)};
+    if (scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12)
+        return Key{0, function_key_scan(scancode == SDL_SCANCODE_F11 ? 11 : 12, modifier)};
     return std::nullopt;
 }
 

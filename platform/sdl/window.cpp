@@ -4,8 +4,7 @@
 #include "platform/sdl/clock.h"
 #include "platform/sdl/console.h"
 #include "platform/sdl/key_translation.h"
-#include "services/display.h"
-#include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <SDL.h>
 

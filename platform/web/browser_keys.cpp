@@ -31,10 +31,6 @@ constexpr std::array<NamedKey, 14> kNamedKeys{{
     {"Delete", {0, 83}},
 }};
 
-// PC scan codes of the letters A to Z, by their place in the alphabet.
-constexpr std::array<std::uint8_t, 26> kLetterScans{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // The number n of a key named "Fn", n from 1 to 12, else 0.
 int function_number(std::string_view name)
 {
@@ -47,17 +43,15 @@ int function_number(std::string_view name)
     return number;
 }
 
-// A function key's scan code: F1-F10 59-68 with Shift 84-93, Ctrl 94-103 and
-// Alt 104-113; F11 and F12 133-134 with Shift 135-136, Ctrl 137-138 and Alt
-// 139-140. Alt wins over Ctrl, and Ctrl over Shift, as on the PC keyboard.
+// A function key's scan code. Alt wins over Ctrl, and Ctrl over Shift, as on
+// the PC keyboard.
 std::uint8_t function_scan(int number, const BrowserKey& event)
 {
-    const int modifier = event.alt ? 3 : event.ctrl ? 2 : event.shift ? 1 : 0;
-    if (number <= 10) {
-        constexpr std::array<int, 4> kFirst{59, 84, 94, 104};
-        return static_cast<std::uint8_t>(kFirst[static_cast<std::size_t>(modifier)] + number - 1);
-    }
-    return static_cast<std::uint8_t>(133 + 2 * modifier + (number - 11));
+    const KeyModifier modifier = event.alt ? KeyModifier::Alt
+        : event.ctrl                       ? KeyModifier::Ctrl
+        : event.shift                      ? KeyModifier::Shift
+                                           : KeyModifier::None;
+    return function_key_scan(number, modifier);
 }
 
 // The letter (0 for A ... 25 for Z) of the physical key "KeyA" ... "KeyZ", else -1.

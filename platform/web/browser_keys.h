@@ -3,7 +3,7 @@
 // The browser's keydown events as the keyboard's keys: one character, or code 0
 // and the PC scan code of a key without one. Pure, so it is tested natively.
 
-#include "services/keyboard_events.h"
+#include "services/key.h"
 
 #include <optional>
 #include <string_view>

@@ -5,9 +5,8 @@
 #include "platform/web/browser_keys.h"
 #include "platform/web/page.h"
 #include "platform/web/web_machine.h"
-#include "services/display.h"
 #include "services/framebuffer.h"
-#include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <emscripten/emscripten.h>
 

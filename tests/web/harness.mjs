@@ -15,6 +15,9 @@ export const webDir = join(buildDir, 'web');
 export const renderer = join(buildDir, 'tools', 'vantoli-render');
 export const width = 640;
 export const height = 480;
+// The program's lines per globe. The page holds after a number of globes by the
+// program's own count, and the tests wait for that many times this: a wrong
+// value here times out there.
 export const linesPerGlobe = 496;
 
 // The standard 16-colour palette, written out here from the colour table so

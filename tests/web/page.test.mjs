@@ -133,8 +133,8 @@ describe('the web page', () => {
     assertSameScreen(await readCanvas(page), expected.pixels, 'globes');
 
     await press(page, 'F1');
-    await page.waitForFunction(() => document.body.dataset.state === 'waiting' &&
-                               Module._web_line_count() === 20 * 496);
+    await page.waitForFunction((lines) => document.body.dataset.state === 'waiting' &&
+                               Module._web_line_count() === lines, globes * linesPerGlobe);
     const farewell = render(['--clock', clock, '--keys', `a,F1@g${globes}`]);
     assertSameScreen(await readCanvas(page), farewell.pixels, 'globes-farewell');
     await press(page, 'q');
@@ -147,7 +147,7 @@ describe('the web page', () => {
     const other = '07:31:05.47';
     const page = await openPage(browser.context, server.url, `?test-clock=${other}&test-hold-after-globes=3`);
     await press(page, 'Space');
-    await page.waitForFunction(() => Module._web_line_count() === 3 * 496, null, { timeout: 20000 });
+    await page.waitForFunction((lines) => Module._web_line_count() === lines, 3 * linesPerGlobe, { timeout: 20000 });
     await waitForState(page, 'waiting');
     const screen = await readCanvas(page);
     assertSameScreen(screen, render(['--clock', other, '--keys', ' ', '--globes', '3']).pixels, 'other-clock');
@@ -159,7 +159,7 @@ describe('the web page', () => {
     const page = await openPage(browser.context, server.url, '?test-hold-after-globes=3',
                                 (fresh) => fresh.clock.setFixedTime(new Date(2026, 5, 1, 7, 31, 5, 478)));
     await press(page, 'Enter');
-    await page.waitForFunction(() => Module._web_line_count() === 3 * 496, null, { timeout: 20000 });
+    await page.waitForFunction((lines) => Module._web_line_count() === lines, 3 * linesPerGlobe, { timeout: 20000 });
     await waitForState(page, 'waiting');
     assertSameScreen(await readCanvas(page), render(['--clock', '07:31:05.47', '--keys', 'Enter', '--globes', '3']).pixels,
                      'local-clock');
