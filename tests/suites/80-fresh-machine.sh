@@ -45,7 +45,7 @@ end_processes_in_root() {
     [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && left+=("$pid")
   done
   [ ${#left[@]} -gt 0 ] || return 0
-  echo "$suite: ending what was left running in the root: $(ps -o pid=,args= -p "${left[@]}" | tr '\n' ';')"
+  echo "$suite: ending ${#left[@]} processes left running in the root:" $(ps -o comm= -p "${left[@]}" | sort -u)
   kill -KILL "${left[@]}" 2>/dev/null || true
   sleep 1
 }
@@ -55,6 +55,9 @@ cleanup() {
   remove_unless_mounted "$work"
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # --- The machine ---------------------------------------------------------------
 
@@ -74,11 +77,10 @@ copy_in() {
 }
 # apt: the sources this machine uses (in place of debootstrap's single line),
 # their keys, and the settings that reach them (proxies, how old an index may be).
-shopt -s nullglob
-sources=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
-shopt -u nullglob
 existing_sources=()
-for file in "${sources[@]}"; do [ -f "$file" ] && existing_sources+=("$file"); done
+for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [ -f "$file" ] && existing_sources+=("$file")
+done
 if [ ${#existing_sources[@]} -gt 0 ]; then
   rm -f "$root/etc/apt/sources.list"
   copy_in "${existing_sources[@]}"
@@ -166,6 +168,7 @@ in_root timeout -k 10 3600 bash -c "cd $clone && $test_command" 2>&1 | tee -a "$
 status=${PIPESTATUS[0]}
 set -e
 test_seconds=$(($(seconds) - phase))
+echo "in the root: node $(in_root node --version 2>/dev/null || echo '(none)'), $(in_root chromium --version 2>/dev/null || echo 'no chromium')"
 if [ "$status" -eq 0 ]; then
   pass "the test command passes ($test_seconds s)"
 else
