@@ -18,7 +18,9 @@ elseif(NOT EXISTS "${VANTOLI_CONSOLE_FONT}")
     "setting, or point it at an 8x16 PSF font with a Unicode table.")
 endif()
 
-add_executable(vantoli-fontgen ${CMAKE_CURRENT_LIST_DIR}/../tools/fontgen/fontgen.cpp)
+add_executable(vantoli-fontgen ${PROJECT_SOURCE_DIR}/tools/fontgen/fontgen.cpp
+                               ${PROJECT_SOURCE_DIR}/platform/headless/temporary_file.cpp)
+target_include_directories(vantoli-fontgen PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(vantoli-fontgen PRIVATE ZLIB::ZLIB)
 
 # Adds the rule that generates the glyph table source and sets out_var to its
