@@ -19,7 +19,7 @@ mergeInto(LibraryManager.library, {
     wakeLock: null,
     wakeLockPending: false,
 
-    // A test-only query parameter; the normal page has none.
+    // A parameter of the address: the speed, or one of the tests' own.
     parameter: function(name) {
       return new URLSearchParams(window.location.search).get(name);
     },
