@@ -218,6 +218,12 @@ void raise_attention(std::uint32_t machine_bits)
     attention::raise(machine_bits);
 }
 
+void lower_attention(std::uint32_t machine_bits)
+{
+    assert((machine_bits & ~kMachineAttention) == 0);
+    attention::word.fetch_and(~machine_bits, std::memory_order_acq_rel);
+}
+
 bool input_waiting()
 {
     return attention::word.load(std::memory_order_acquire) != 0 || !state.keys.empty();

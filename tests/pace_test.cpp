@@ -146,6 +146,8 @@ TEST(PaceClock, ChargesOnlyWhatIsNew)
     EXPECT_NEAR(clock.charge({10'000, 0, 0}), 10'000.0 / 129'600, 1e-15);
     EXPECT_NEAR(clock.charge({10'000, 11, 0}), 10'088.0 / 129'600, 1e-15);
     EXPECT_NEAR(clock.now(), 10'088.0 / 129'600, 1e-15);
+    clock.skip_to({50'000, 11, 0});  // a pace that begins here charges nothing before
+    EXPECT_NEAR(clock.charge({60'000, 11, 0}), 20'088.0 / 129'600, 1e-15);
 }
 
 // Against real time: a rest lasts until the paced time has passed; a short one

@@ -41,10 +41,17 @@ std::int32_t WindowMachine::hundredths_since_midnight()
 
 void WindowMachine::wait_for_input()
 {
+    if (!m_pace) {
+        m_exchange.wait_for_input();
+        return;
+    }
+    // The pace's own bit would end the wait at once.
+    lower_attention(kPaceAttention);
     m_exchange.wait_for_input();
+    raise_attention(kPaceAttention);
     // The time spent waiting for a person is not made up afterwards.
-    if (m_pace)
-        m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
+    m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
+    m_rest_until.reset();
 }
 
 void WindowMachine::attend(std::uint32_t bits)
@@ -58,15 +65,24 @@ void WindowMachine::attend(std::uint32_t bits)
 }
 
 // Charges what was drawn since the last look and sleeps until the pace allows
-// the next step.
+// the next step. A key ends the sleep at once; the next check sleeps again for
+// what is left.
 void WindowMachine::rest()
 {
     const PaintedWork work = painted_work();
-    if (work == m_charged)
+    const auto now = FrameExchange::Clock::now();
+    if (work != m_charged) {
+        m_charged = work;
+        const auto until = m_pace->rest_until(work, seconds_since_epoch(now));
+        m_rest_until = until ? std::optional(moment_at(*until)) : std::nullopt;
+    }
+    if (!m_rest_until)
         return;
-    m_charged = work;
-    if (const auto until = m_pace->rest_until(work, seconds_since_epoch(FrameExchange::Clock::now())))
-        m_exchange.pace_until(moment_at(*until));
+    if (*m_rest_until <= now) {
+        m_rest_until.reset();
+        return;
+    }
+    m_exchange.pace_until(*m_rest_until);
 }
 
 void run_program_thread(const std::function<void(Machine&)>& program, Machine& machine, FrameExchange& exchange)

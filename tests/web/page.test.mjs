@@ -478,6 +478,56 @@ describe('the speed choice', () => {
   });
 });
 
+describe('at a pace a person can follow', () => {
+  // At two globes a second, after the sky, canvases a tenth of a second apart
+  // differ in a few pixels (a disc's fill changes a whole disc at once, so the
+  // median is what counts); F2 holds the picture, a key resumes it, and F1's
+  // band is there within a frame or two.
+  test('?speed=2: the globes are drawn a little at a time; F2, a key and F1 answer at once', async () => {
+    const page = await openPage(browser.context, server.url, `?speed=2&test-clock=${clock}`);
+    await press(page, 'a');
+    await page.waitForTimeout(2500);  // the sky, and most of the white globe
+    const startLines = await lineCount(page);
+    const changes = [];
+    let previous = await readCanvas(page);
+    for (let i = 0; i < 12; i++) {
+      await page.waitForTimeout(100);
+      const next = await readCanvas(page);
+      changes.push(difference(next, previous)?.count ?? 0);
+      previous = next;
+    }
+    const seconds = 12 * 0.1;
+    const globes = ((await lineCount(page)) - startLines) / linesPerGlobe;
+    const sorted = [...changes].sort((a, b) => a - b);
+    const where = `changed pixels ${changes.join(', ')}; ${globes.toFixed(2)} globes`;
+    assert.ok(sorted[changes.length >> 1] < 0.01 * width * height, `${where}: the median pair is under 1 %`);
+    assert.ok(changes.filter((count) => count > 0).length >= changes.length / 2, `${where}: most pairs change`);
+    assert.ok(globes > 0 && globes < 6 * seconds, `${where}: about two globes a second`);
+
+    await press(page, 'F2');
+    await waitForState(page, 'waiting');
+    const paused = await readCanvas(page);
+    const pausedLines = await lineCount(page);
+    await page.waitForTimeout(400);
+    assert.equal(await lineCount(page), pausedLines, 'nothing is drawn during the pause');
+    assert.equal(difference(await readCanvas(page), paused), null, 'the paused picture stays still');
+    await press(page, 'x');
+    await waitForLinesBeyond(page, pausedLines);
+    assert.equal(await state(page), 'running');
+
+    const farewell = render(['--clock', clock, '--keys', 'a,F1@g2']);
+    const pressed = Date.now();
+    await press(page, 'F1');
+    await page.waitForFunction(() => document.body.dataset.state === 'waiting', null, { timeout: 2000, polling: 5 });
+    const latency = Date.now() - pressed;
+    assertSameScreen(await readCanvas(page), farewell.pixels, 'paced-farewell-band', band);
+    assert.ok(latency < 500, `F1 to the farewell took ${latency} ms`);
+    console.log(`     at ?speed=2: changed pixels per 0.1 s ${changes.join(', ')}; ${(globes / seconds).toFixed(2)} ` +
+                `globes a second; F1 to the farewell ${latency} ms`);
+    await page.close();
+  });
+});
+
 describe('around the canvas', () => {
   test('the page, its favicon and its touch icons are served; the page has a title and a line of help',
        async () => {
