@@ -210,6 +210,62 @@ TEST(FrameExchange, FrameRequestsWhileTheProgramWaitsAreAnsweredByTheWaitsCopy)
     EXPECT_TRUE(took_key);
 }
 
+// What the handlers below have done, for the window's side to wait on.
+std::atomic<int> pauses_over{0};
+std::atomic<bool> farewell_over{false};
+std::atomic<bool> past_the_title{false};
+
+TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPause)
+{
+    pauses_over = 0;
+    farewell_over = past_the_title = false;
+    TwoThreadRun run([](Machine& machine) {
+        attach_machine(machine);
+        enable_key_trap(TrapKey::F2);
+        enable_key_trap(TrapKey::F1);
+        set_key_handler(TrapKey::F2, [] {
+            set_pixel(1, 0, 2 + pauses_over);
+            wait_key();
+            ++pauses_over;
+        });
+        set_key_handler(TrapKey::F1, [] {
+            set_pixel(2, 0, 4);
+            wait_key();
+            farewell_over = true;
+        });
+        set_pixel(0, 0, 1);
+        wait_key();
+        past_the_title = true;
+        while (!farewell_over)
+            check_events();
+    });
+    FrameExchange& exchange = run.exchange();
+    FakeWindow& window = run.window();
+    const auto shows = [](int x, Colour colour) {
+        return [=](const Framebuffer& frame) { return frame.at(x, 0) == colour; };
+    };
+
+    ASSERT_TRUE(window.show_until_waiting(shows(0, 1)));
+    EXPECT_FALSE(exchange.program_paused()) << "the title's wait";
+    exchange.press(kKeyA);
+    wait_for(past_the_title);
+    for (int pause = 1; pause <= 2; ++pause) {
+        SCOPED_TRACE(pause);
+        exchange.press(kKeyF2);
+        ASSERT_TRUE(window.show_until_waiting(shows(1, static_cast<Colour>(1 + pause))));
+        EXPECT_TRUE(exchange.program_paused()) << "F2's wait";
+        exchange.press(kKeyA);
+        while (pauses_over != pause)
+            std::this_thread::yield();
+    }
+    exchange.press({0, kScanF1});
+    ASSERT_TRUE(window.show_until_waiting(shows(2, 4)));
+    EXPECT_FALSE(exchange.program_paused()) << "F1's wait";
+    exchange.press(kKeyA);
+    window.wait_done();
+    EXPECT_FALSE(exchange.program_paused());
+}
+
 TEST(FrameExchange, ACloseEndsEverySleep)
 {
     enum class Sleep { Title, Pause, Pace };
