@@ -82,9 +82,9 @@ public:
                 return false;
             if (requesting)
                 m_exchange.request_frame();
-            m_exchange.take_frame(m_frame);
+            m_frame = &m_exchange.take_frame().frame;
             const bool idle = m_exchange.may_sleep_idle();
-            if (idle && wanted(m_frame))
+            if (idle && wanted(*m_frame))
                 return true;
             if (idle || !requesting)
                 sleep_until_woken(wakes);
@@ -102,7 +102,7 @@ public:
         }
     }
 
-    const Framebuffer& frame() const { return m_frame; }
+    const Framebuffer& frame() const { return *m_frame; }
 
 private:
     std::uint64_t wake_count()
@@ -118,7 +118,7 @@ private:
     }
 
     FrameExchange& m_exchange;
-    Framebuffer m_frame;
+    const Framebuffer* m_frame = nullptr;  // the frame shown
     std::mutex m_mutex;
     std::condition_variable m_woken;
     std::uint64_t m_wakes = 0;  // calls of the wake function so far
@@ -196,11 +196,10 @@ TEST(FrameExchange, FrameRequestsWhileTheProgramWaitsAreAnsweredByTheWaitsCopy)
     });
     FrameExchange& exchange = run.exchange();
     ASSERT_TRUE(run.window().show_until_waiting(any_frame));
-    Framebuffer frame;
     for (int request = 0; request < 5; ++request) {
         SCOPED_TRACE(request);
         exchange.request_frame();  // returns at once: the program is not asked
-        EXPECT_FALSE(exchange.take_frame(frame)) << "a waiting program copied its unchanged screen again";
+        EXPECT_FALSE(exchange.take_frame().is_new) << "a waiting program copied its unchanged screen again";
         EXPECT_TRUE(exchange.may_sleep_idle());
     }
     EXPECT_EQ(run.window().frame().at(0, 0), 9);
@@ -208,6 +207,30 @@ TEST(FrameExchange, FrameRequestsWhileTheProgramWaitsAreAnsweredByTheWaitsCopy)
     exchange.press(kKeyA);
     run.window().wait_done();
     EXPECT_TRUE(took_key);
+}
+
+TEST(FrameExchange, TheFrameTakenStaysAsItWasWhileTheProgramDrawsOn)
+{
+    std::atomic<bool> stop{false};
+    TwoThreadRun run([&stop](Machine& machine) {
+        attach_machine(machine);
+        for (int step = 0; !stop; ++step)
+            set_pixel(0, 0, step % 16);  // each step checks events, so it serves each request
+    });
+    FrameExchange& exchange = run.exchange();
+    ASSERT_TRUE(exchange.wait_started());
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        exchange.request_frame();
+        const TakenFrame taken = exchange.take_frame();
+        ASSERT_TRUE(taken.is_new);
+        const Colour shown = taken.frame.at(0, 0);
+        exchange.request_frame();
+        exchange.request_frame();
+        EXPECT_EQ(taken.frame.at(0, 0), shown) << "the program copied into the frame the window shows";
+    }
+    stop = true;
+    run.window().wait_done();
 }
 
 // What the handlers below have done, for the window's side to wait on.
@@ -363,11 +386,9 @@ TEST(FrameExchange, APacedSleepLastsUntilItsDeadlineOrAKey)
             wait_for(pacing);
             for (int request = 0; request < 3; ++request) {
                 exchange.request_frame();
-                Framebuffer frame;
-                EXPECT_EQ(exchange.take_frame(frame), request == 0) << "the screen was copied once, unchanged since";
-                if (request == 0) {
-                    EXPECT_EQ(frame.at(3, 4), 14);
-                }
+                const TakenFrame taken = exchange.take_frame();
+                EXPECT_EQ(taken.is_new, request == 0) << "the screen was copied once, unchanged since";
+                EXPECT_EQ(taken.frame.at(3, 4), 14);
             }
             break;
         case Disturbance::KeyBefore: exchange.press(kKeyA); break;
