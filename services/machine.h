@@ -69,6 +69,17 @@ bool trap_handler_running(Key key);
 const Framebuffer& screen();
 // Changes whenever a drawing operation may have changed the screen.
 std::uint64_t screen_version();
+// What the drawing operations have painted since the services started: the
+// work a machine that takes time over its drawing charges for. Each operation
+// adds to one of the counts.
+struct PaintedWork {
+    std::uint64_t area_pixels = 0;    // clears and fills, painted a run at a time
+    std::uint64_t stroke_pixels = 0;  // points and circles (on screen or not) and lines (their part on screen)
+    std::uint64_t characters = 0;     // text cells, each written whole
+
+    friend bool operator==(const PaintedWork&, const PaintedWork&) = default;
+};
+PaintedWork painted_work();
 // How many line_to calls have run; when it reaches `count`, the next
 // check_events hands kLineAlarmAttention to the machine.
 std::uint64_t line_count();

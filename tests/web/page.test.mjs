@@ -49,8 +49,9 @@ function screenshotPath(name) {
 }
 
 // Asserts that the canvas lies wholly inside the viewport at 4:3, filling its
-// width or its height as `fills` says (or at least 80 % of the width), and that
-// the controls and the line of help are inside the viewport and clear of it.
+// width or its height as `fills` says (or, for a number, at least that share of
+// the width), and that the controls and the line of help are inside the
+// viewport and clear of it.
 async function checkLayout(page, name, fills) {
   const boxes = await page.evaluate(() => {
     const box = (id) => {
@@ -66,11 +67,14 @@ async function checkLayout(page, name, fills) {
                           b.bottom <= a.top + 0.5;
   const { screen } = boxes;
   const where = `${name}: ${JSON.stringify(boxes)}`;
+  // A phone widens its layout to content that overflows: the page must not.
+  assert.deepEqual([boxes.width, boxes.height], [page.viewportSize().width, page.viewportSize().height],
+                   `${where}: the layout is the viewport`);
   assert.ok(inside(screen), `${where}: the canvas is wholly inside the viewport`);
   assert.ok(Math.abs(screen.width / screen.height - width / height) < 0.01, `${where}: the canvas is 4:3`);
   if (fills === 'width') assert.ok(Math.abs(screen.width - boxes.width) < 1, `${where}: the canvas is full width`);
   else if (fills === 'height') assert.ok(Math.abs(screen.height - boxes.height) < 1, `${where}: full height`);
-  else assert.ok(screen.width >= 0.8 * boxes.width, `${where}: the canvas takes most of the width`);
+  else assert.ok(screen.width >= fills * boxes.width, `${where}: the canvas takes ${fills} of the width`);
   for (const part of ['bar', 'help']) {
     assert.ok(inside(boxes[part]), `${where}: the ${part} is inside the viewport`);
     assert.ok(apart(boxes[part], screen), `${where}: the ${part} is clear of the canvas`);
@@ -267,7 +271,7 @@ describe('the web page', () => {
     assert.equal(await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).imageRendering),
                  'pixelated');
     // 800 x 600: the controls below the screen; 1000 x 500: beside it.
-    for (const [viewport, fills] of [[{ width: 800, height: 600 }, 'none'], [{ width: 1000, height: 500 }, 'height']]) {
+    for (const [viewport, fills] of [[{ width: 800, height: 600 }, 0.8], [{ width: 1000, height: 500 }, 'height']]) {
       await page.setViewportSize(viewport);
       await checkLayout(page, `${viewport.width}x${viewport.height}`, fills);
     }
@@ -404,8 +408,12 @@ describe('on a phone', () => {
     await page.locator('#keys button[data-key=" "]').tap();
     await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe);
     await waitForState(page, 'waiting');
+    // A common phone, and a small one whose landscape leaves the screen the
+    // room beside the controls.
     for (const [name, viewport, fills] of [['phone-portrait', { width: 390, height: 844 }, 'width'],
-                                           ['phone-landscape', { width: 844, height: 390 }, 'height']]) {
+                                           ['phone-landscape', { width: 844, height: 390 }, 'height'],
+                                           ['small-phone-portrait', { width: 320, height: 568 }, 'width'],
+                                           ['small-phone-landscape', { width: 568, height: 320 }, 0.6]]) {
       await page.setViewportSize(viewport);
       await checkLayout(page, name, fills);
       for (const key of ['F1', 'F2', ' '])
