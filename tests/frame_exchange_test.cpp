@@ -394,6 +394,7 @@ TEST(FrameExchange, APacedSleepLastsUntilItsDeadlineOrAKey)
         case Disturbance::KeyBefore: exchange.press(kKeyA); break;
         case Disturbance::KeyDuring:
             wait_for(pacing);
+            exchange.request_frame();  // answered only once the sleep has begun
             exchange.press(kKeyA);
             break;
         case Disturbance::TrapPressBefore: exchange.press(kKeyF2); break;
@@ -406,15 +407,17 @@ TEST(FrameExchange, APacedSleepLastsUntilItsDeadlineOrAKey)
 
 TEST(FrameExchange, AProgramThatEndsWhileAFrameIsRequestedEndsTheRequest)
 {
-    TwoThreadRun run([](Machine& machine) {
+    std::atomic<bool> drawn{false};
+    TwoThreadRun run([&drawn](Machine& machine) {
         attach_machine(machine);
         set_pixel(1, 1, 2);
-        // The window's request is raised; end without another step.
+        drawn = true;
+        // Once the window's request is raised, end without another step.
         while (!input_waiting())
             std::this_thread::yield();
     });
     FrameExchange& exchange = run.exchange();
-    ASSERT_TRUE(exchange.wait_started());
+    wait_for(drawn);
     exchange.request_frame();  // an endless patience: only the end can end it
     run.window().wait_done();
     EXPECT_EQ(report_outcome(exchange.outcome()), 0);
