@@ -152,7 +152,19 @@ describe('the web page', () => {
     assert.equal(await page.locator('#again').isVisible(), true);
     assert.deepEqual(page.problems, []);
 
-    await page.locator('#again').click();
+    // Once it has ended, F1 and F2 are still kept from the browser's help, and
+    // Enter presses the button that has the focus.
+    await page.evaluate(() => {
+      window.testPrevented = [];
+      window.addEventListener('keydown', (event) => window.testPrevented.push([event.key, event.defaultPrevented]));
+    });
+    await press(page, 'F1');
+    await press(page, 'F2');
+    await press(page, 'x');
+    assert.deepEqual(await page.evaluate(() => window.testPrevented), [['F1', true], ['F2', true], ['x', false]]);
+    assert.equal(await state(page), 'ended');
+
+    await press(page, 'Enter');
     await waitForState(page, 'waiting');
     assertSameScreen(await readCanvas(page), title, 'title-again');
     await page.close();
