@@ -63,6 +63,7 @@ struct EventState {
     KeyRing keys;
     Machine* machine = nullptr;
     std::uint32_t random_state = kRandomStart;
+    std::atomic<int> running_handler{-1};  // the innermost running handler's trap, read by the machine's thread
 };
 
 // Allocated once and never destroyed, like the display state.
@@ -87,6 +88,11 @@ void run_handler(int index)
     trap.queued = false;
     trap.pending = false;
     trap.stopped = true;
+    // The handler it interrupted is the innermost again once it returns or unwinds.
+    struct Running {
+        int outer;
+        ~Running() { state.running_handler.store(outer, std::memory_order_release); }
+    } running{state.running_handler.exchange(index, std::memory_order_acq_rel)};
     trap.handler();
     trap.stopped = false;
     queue_if_due(index);
@@ -218,6 +224,7 @@ void attach_machine(Machine& machine)
     detail::queued_handlers = 0;
     state.keys.clear();
     state.random_state = kRandomStart;
+    state.running_handler.store(-1);
     state.machine = &machine;
     detail::attention.store(0);
     machine.start();
@@ -238,6 +245,14 @@ void raise_attention(std::uint32_t machine_bits)
 {
     assert((machine_bits & ~kMachineAttention) == 0);
     detail::attention.fetch_or(machine_bits, std::memory_order_release);
+}
+
+std::optional<TrapKey> running_handler()
+{
+    const int index = state.running_handler.load(std::memory_order_acquire);
+    if (index < 0)
+        return std::nullopt;
+    return static_cast<TrapKey>(index);
 }
 
 bool input_waiting()

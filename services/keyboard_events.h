@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace vantoli {
@@ -126,5 +127,8 @@ void raise_attention(std::uint32_t machine_bits);
 // True when a key, a trap press or a request is waiting: the predicate a
 // machine's wait_for_input sleeps on. Thread-safe.
 bool input_waiting();
+// The trap whose handler the program is in, the innermost one where handlers
+// nest; empty outside every handler. Thread-safe: a window reads it to show a pause.
+std::optional<TrapKey> running_handler();
 
 }  // namespace vantoli
