@@ -1,7 +1,7 @@
 #include "bench/workload.h"
 
 #include "platform/headless/headless_machine.h"
-#include "services/display.h"
+#include "services/machine.h"
 
 #include <chrono>
 

@@ -6,6 +6,8 @@
 // contenders other than vantoli itself share the geometry below, so they differ
 // only in how they put the pixels on the screen.
 
+#include "demo/program.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -16,7 +18,7 @@ namespace vantoli::bench {
 
 inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 480;
-inline constexpr int kSegmentsPerGlobe = 496;
+inline constexpr int kSegmentsPerGlobe = static_cast<int>(demo::kLinesPerGlobe);
 inline constexpr std::int32_t kNoonHundredths = 12 * 3600 * 100;
 
 struct Vertex {

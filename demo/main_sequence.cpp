@@ -2,6 +2,7 @@
 #include "demo/program_state.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
+#include "services/machine.h"
 
 namespace vantoli::demo {
 

@@ -4,7 +4,13 @@
 
 #include "services/machine.h"
 
+#include <cstdint>
+
 namespace vantoli::demo {
+
+// Every globe is two families of eight ellipses, 31 vertices each: one line_to
+// per vertex.
+inline constexpr std::uint64_t kLinesPerGlobe = 2 * 8 * 31;
 
 // Runs the program from a fresh start on `machine` until end_program. A
 // ProgramStop (a display operation that cannot go on) and anything the machine

@@ -14,6 +14,7 @@
 #include "services/display.h"
 #include "services/font.h"
 #include "services/keyboard_events.h"
+#include "services/machine.h"
 #include "services/raster.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -24,36 +24,10 @@ void draw_circle(double x, double y, double radius, double colour);
 void border_fill(double x, double y, double fill);
 void border_fill(double x, double y, double fill, double border);
 
-// The machine's and the tests' view of the display state.
-const Framebuffer& screen();
-struct TextCursor {
-    int row;     // 1-30
-    int column;  // 1-80
-};
-TextCursor text_cursor();
-struct Point {
-    std::int64_t x;
-    std::int64_t y;
-};
-Point graphics_cursor();
-Colour foreground();
-// How many line_to calls have run; when it reaches `count`, the next
-// check_events hands kLineAlarmAttention to the machine.
-std::uint64_t line_count();
-void set_line_alarm(std::uint64_t count);
-// Changes whenever a drawing operation may have changed the screen.
-std::uint64_t screen_version();
-// The fill's work list; the default never runs out on a 640 x 480 screen.
-void set_fill_capacity(std::size_t spans);
-
 // Round to nearest, ties to even, limited to the raster layer's range; NaN
 // goes to the far negative end, off screen.
 std::int64_t to_pixel(double value);
 // A colour number: rounded like a coordinate, then its low four bits.
 Colour to_colour(double value);
-
-namespace detail {
-void reset_display();
-}
 
 }  // namespace vantoli

@@ -1,9 +1,9 @@
 #include "services/keyboard_events.h"
 
-#include "services/display.h"
+#include "services/internal.h"
+#include "services/machine.h"
 
 #include <array>
-#include <bit>
 #include <cassert>
 
 namespace vantoli {
@@ -46,23 +46,32 @@ private:
     std::atomic<std::uint32_t> m_tail{0};
 };
 
+// One key trap, F1's or F2's. A press moves it through these states:
+//   off         `on` is false: presses of its key go into the key buffer.
+//   remembered  the machine's thread saw a press while `on` and raised the
+//               attention word; no check_events has seen it yet.
+//   pending     check_events took the press over; it waits until the trap is
+//               on, has a handler, and that handler is not running.
+//   queued      in the handler queue (at most once); the next check_events that
+//               reaches it takes it out and runs the handler.
+//   stopped     its handler is running: a press only leaves it pending again,
+//               and it is queued once more when the handler returns.
+// The states overlap, hence one flag each: a press can be remembered while the
+// trap is pending, and a trap can be pending while stopped. Presses in one state
+// merge into one. end_program and attach_machine put every trap off.
 struct Trap {
-    std::atomic<bool> on{false};          // read by the machine's thread
-    std::atomic<bool> remembered{false};  // a press not yet seen by check_events
+    std::atomic<bool> on{false};  // read by the machine's thread
+    std::atomic<bool> remembered{false};
     bool pending = false;
     bool stopped = false;
     bool queued = false;
     KeyHandler handler = nullptr;
 };
 
-constexpr std::uint32_t kRandomStart = 327680;
-
 struct EventState {
     std::array<Trap, 2> traps;
     std::array<int, 2> queue{};  // trap indices in the order their handlers are due
     KeyRing keys;
-    Machine* machine = nullptr;
-    std::uint32_t random_state = kRandomStart;
     std::atomic<int> running_handler{-1};  // the innermost running handler's trap, read by the machine's thread
 };
 
@@ -77,7 +86,7 @@ void queue_if_due(int index)
         trap.queued)
         return;
     trap.queued = true;
-    state.queue[static_cast<std::size_t>(detail::queued_handlers++)] = index;
+    state.queue[static_cast<std::size_t>(attention::queued_handlers++)] = index;
 }
 
 // A handler is a subroutine of check_events; while it runs, its own key is
@@ -111,13 +120,13 @@ KeyText::KeyText(Key key)
     }
 }
 
-namespace detail {
+static_assert((attention::kTrapPress & (kMachineAttention | kLineAlarmAttention)) == 0);
 
-void check_events_slow()
+void attention::serve()
 {
-    const std::uint32_t bits = attention.exchange(0, std::memory_order_acq_rel);
+    const std::uint32_t bits = word.exchange(0, std::memory_order_acq_rel);
     if ((bits & (kMachineAttention | kLineAlarmAttention)) != 0)
-        state.machine->attend(bits & (kMachineAttention | kLineAlarmAttention));
+        internal::attached_machine().attend(bits & (kMachineAttention | kLineAlarmAttention));
 
     for (int index = 0; index < 2; ++index) {
         Trap& trap = state.traps[static_cast<std::size_t>(index)];
@@ -133,8 +142,6 @@ void check_events_slow()
     --queued_handlers;
     run_handler(index);
 }
-
-}  // namespace detail
 
 KeyText poll_key()
 {
@@ -154,8 +161,8 @@ KeyText wait_key()
             return text;
         // A handler queued by the one that just returned starts at the next
         // check: nothing waits for a key before it has.
-        if (detail::queued_handlers == 0)
-            state.machine->wait_for_input();
+        if (attention::queued_handlers == 0)
+            internal::attached_machine().wait_for_input();
     }
 }
 
@@ -175,30 +182,6 @@ void set_key_handler(TrapKey key, KeyHandler handler)
     queue_if_due(index);  // a press that waited for its handler
 }
 
-float seconds_since_midnight()
-{
-    check_events();
-    // N / 100 in double lies far closer to N / 100 than to any midpoint between
-    // two singles, so rounding it to single gives the correctly rounded value.
-    return static_cast<float>(state.machine->hundredths_since_midnight() / 100.0);
-}
-
-void seed_random(double value)
-{
-    check_events();
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const auto byte = [bits](int n) { return static_cast<std::uint32_t>((bits >> (8 * n)) & 0xFF); };
-    const std::uint32_t x = (256 * byte(5) + byte(4)) ^ (256 * byte(7) + byte(6));
-    state.random_state = 256 * x + (state.random_state % 256);
-}
-
-double next_random()
-{
-    check_events();
-    state.random_state = (state.random_state * 16598013u + 12820163u) & 0xFFFFFFu;
-    return static_cast<double>(state.random_state) / 16777216.0;
-}
-
 void end_program()
 {
     check_events();
@@ -208,26 +191,21 @@ void end_program()
         trap.on.store(false, std::memory_order_release);
         trap.pending = trap.queued = false;
     }
-    detail::queued_handlers = 0;
+    attention::queued_handlers = 0;
     throw ProgramEnd{};
 }
 
-void attach_machine(Machine& machine)
+void internal::reset_traps_and_keys()
 {
-    detail::reset_display();
     for (Trap& trap : state.traps) {
         trap.on.store(false);
         trap.remembered.store(false);
         trap.pending = trap.stopped = trap.queued = false;
         trap.handler = nullptr;
     }
-    detail::queued_handlers = 0;
+    attention::queued_handlers = 0;
     state.keys.clear();
-    state.random_state = kRandomStart;
     state.running_handler.store(-1);
-    state.machine = &machine;
-    detail::attention.store(0);
-    machine.start();
 }
 
 void press_key(Key key)
@@ -235,7 +213,7 @@ void press_key(Key key)
     const int index = trap_index(key);
     if (index >= 0 && state.traps[static_cast<std::size_t>(index)].on.load(std::memory_order_acquire)) {
         state.traps[static_cast<std::size_t>(index)].remembered.store(true, std::memory_order_release);
-        detail::attention.fetch_or(kTrapPressAttention, std::memory_order_release);
+        attention::raise(attention::kTrapPress);
         return;
     }
     state.keys.push(key);
@@ -244,7 +222,7 @@ void press_key(Key key)
 void raise_attention(std::uint32_t machine_bits)
 {
     assert((machine_bits & ~kMachineAttention) == 0);
-    detail::attention.fetch_or(machine_bits, std::memory_order_release);
+    attention::raise(machine_bits);
 }
 
 std::optional<TrapKey> running_handler()
@@ -257,7 +235,13 @@ std::optional<TrapKey> running_handler()
 
 bool input_waiting()
 {
-    return detail::attention.load(std::memory_order_acquire) != 0 || !state.keys.empty();
+    return attention::word.load(std::memory_order_acquire) != 0 || !state.keys.empty();
+}
+
+bool trap_press_waiting()
+{
+    return state.traps[0].remembered.load(std::memory_order_acquire) ||
+        state.traps[1].remembered.load(std::memory_order_acquire);
 }
 
 }  // namespace vantoli

@@ -1,8 +1,20 @@
 #pragma once
 
+// The seam between the services and a back end: the machine a back end
+// implements, and everything a back end calls. The program never includes it.
+
+#include "services/framebuffer.h"
+#include "services/key.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace vantoli {
+
+// The attention bits handed to Machine::attend.
+inline constexpr std::uint32_t kLineAlarmAttention = 1u << 1;
+inline constexpr std::uint32_t kMachineAttention = 0xFFu << 8;  // bits the machine raises for itself
 
 // What the services ask of the machine they run on. A back end implements it and
 // hands it to attach_machine(); nothing here is called per pixel or per step.
@@ -23,9 +35,69 @@ public:
     virtual void wait_for_input() = 0;
 
     // check_events found attention bits of the machine's own (kMachineAttention)
-    // or a line alarm (kLineAlarm) raised. Runs on the program's thread between
-    // two steps, so the screen is whole.
+    // or a line alarm (kLineAlarmAttention) raised. Runs on the program's thread
+    // between two steps, so the screen is whole.
     virtual void attend(std::uint32_t bits) = 0;
 };
+
+// Thrown by end_program (or by a machine that ends the run) and caught only by
+// the program's entry point, so the whole stack of the program unwinds and the
+// display is restored on the way out.
+struct ProgramEnd {};
+
+// A display operation that cannot go on stops the program with its message.
+struct ProgramStop {
+    const char* message;
+};
+
+// Starts every service afresh (screen, traps, key buffer, generator) on
+// `machine`, which must outlive the run.
+void attach_machine(Machine& machine);
+
+// Thread-safe: from the machine's own thread, at any moment.
+void press_key(Key key);
+void raise_attention(std::uint32_t machine_bits);
+// True when a key, a trap press or a request is waiting: the predicate a
+// machine's wait_for_input sleeps on. Thread-safe.
+bool input_waiting();
+// True when an F1 or F2 press waits for check_events to take it. Thread-safe.
+bool trap_press_waiting();
+// The trap whose handler the program is in, the innermost one where handlers
+// nest; empty outside every handler. Thread-safe: a window reads it to show a pause.
+std::optional<TrapKey> running_handler();
+
+// The display as the machine (and a test) sees it; read on the program's thread.
+const Framebuffer& screen();
+// Changes whenever a drawing operation may have changed the screen.
+std::uint64_t screen_version();
+// What the drawing operations have painted since the services started: the
+// work a machine that takes time over its drawing charges for. Each operation
+// adds to one of the counts.
+struct PaintedWork {
+    std::uint64_t area_pixels = 0;    // clears and fills, painted a run at a time
+    std::uint64_t stroke_pixels = 0;  // points and circles (on screen or not) and lines (their part on screen)
+    std::uint64_t characters = 0;     // text cells, each written whole
+
+    friend bool operator==(const PaintedWork&, const PaintedWork&) = default;
+};
+PaintedWork painted_work();
+// How many line_to calls have run; when it reaches `count`, the next
+// check_events hands kLineAlarmAttention to the machine.
+std::uint64_t line_count();
+void set_line_alarm(std::uint64_t count);
+
+struct TextCursor {
+    int row;     // 1-30
+    int column;  // 1-80
+};
+TextCursor text_cursor();
+struct Point {
+    std::int64_t x;
+    std::int64_t y;
+};
+Point graphics_cursor();
+Colour foreground();
+// The fill's work list; the default never runs out on a 640 x 480 screen.
+void set_fill_capacity(std::size_t spans);
 
 }  // namespace vantoli

@@ -209,7 +209,8 @@ void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour)
     put(screen, x, y, colour);
 }
 
-void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour)
+std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                  Colour colour)
 {
     if (x1 < x0) {
         std::swap(x0, x1);
@@ -224,11 +225,11 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
     const std::int64_t b = x_major ? abs_dy : dx;
     if (a == 0) {
         put(screen, x0, y0, colour);
-        return;
+        return 1;
     }
     if (Framebuffer::on_screen(x0, y0) && Framebuffer::on_screen(x1, y1)) {
         trace_on_screen(screen, x0, y0, x_major, a, b, step_y, colour);
-        return;
+        return a + 1;
     }
 
     // The j for which the major coordinate is on screen.
@@ -245,7 +246,7 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
         last = std::min(last, y0);
     }
     if (first > last)
-        return;
+        return 0;
 
     // minor(j) = floor((4jb + 3a) / 4a), kept as a quotient and a remainder.
     const std::int64_t denominator = 4 * a;
@@ -263,6 +264,7 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
             ++minor;
         }
     }
+    return last - first + 1;
 }
 
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
@@ -285,6 +287,7 @@ Filler::Filler(std::size_t capacity)
 
 bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
 {
+    m_painted = 0;
     if (!Framebuffer::on_screen(seed_x, seed_y))
         return true;
     const int x = static_cast<int>(seed_x);
@@ -318,6 +321,7 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
         --left;
     const int right = run_end_from(seed_row, x, border);
     std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
+    m_painted = static_cast<std::uint64_t>(right - left + 1);
     push(y - 1, left, right, -1);
     push(y + 1, left, right, +1);
 
@@ -343,6 +347,7 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
             const auto run_size = static_cast<std::size_t>(run_right - run_left + 1);
             if (!holds_only(run_begin, run_size, fill)) {
                 std::memset(run_begin, fill, run_size);
+                m_painted += run_size;
                 push(span.y + span.direction, run_left, run_right, span.direction);
                 // Back towards the row it came from, only beyond that row's run:
                 // within it, that row is already painted.

@@ -5,13 +5,12 @@
 
 #include "demo/program.h"
 #include "demo_support.h"
+#include "services/machine.h"
 
 #include <string>
 
 namespace vantoli::demo_tests {
 namespace {
-
-constexpr const char* kFarewell = " Thank you for using this program. ";
 
 // A machine of the test's own that counts every check and stops the program
 // just before check `stop_at`, so the screen then is the screen between the

@@ -1,6 +1,7 @@
 #include "services/keyboard_events.h"
 
 #include "services/display.h"
+#include "services/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -379,14 +380,14 @@ TEST_F(Events, FastPathDoesNothingWhenNothingIsPressed)
         check_events();
     EXPECT_TRUE(log_lines.empty());
     EXPECT_EQ(machine.attend_calls, 0);
-    EXPECT_EQ(detail::attention.load(), 0u);
-    EXPECT_EQ(detail::queued_handlers, 0);
+    EXPECT_EQ(attention::word.load(), 0u);
+    EXPECT_EQ(attention::queued_handlers, 0);
     press_key(kF2);
-    EXPECT_NE(detail::attention.load(), 0u);
+    EXPECT_NE(attention::word.load(), 0u);
     check_events();
     EXPECT_EQ(f2_runs, 1);
-    EXPECT_EQ(detail::attention.load(), 0u);
-    EXPECT_EQ(detail::queued_handlers, 0);
+    EXPECT_EQ(attention::word.load(), 0u);
+    EXPECT_EQ(attention::queued_handlers, 0);
     EXPECT_EQ(machine.attend_calls, 0);
     EXPECT_FALSE(input_waiting());
 }

@@ -1,6 +1,7 @@
 #include "services/raster.h"
 
 #include "tests/ascii_art.h"
+#include "tests/screen_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -25,25 +26,12 @@ using vantoli::kScreenWidth;
 using namespace vantoli::test;
 namespace raster = vantoli::raster;
 
-using Pixel = std::pair<std::int64_t, std::int64_t>;
-
 // A framebuffer is 300 KiB: too large for the stack of every test.
 std::unique_ptr<Framebuffer> blank_screen(Colour colour = kBlack)
 {
     auto screen = std::make_unique<Framebuffer>();
     screen->pixels.fill(colour);
     return screen;
-}
-
-// Every pixel that is not black, sorted by (x, y).
-std::vector<Pixel> lit_pixels(const Framebuffer& screen)
-{
-    std::vector<Pixel> lit;
-    for (int x = 0; x < kScreenWidth; ++x)
-        for (int y = 0; y < kScreenHeight; ++y)
-            if (screen.at(x, y) != kBlack)
-                lit.emplace_back(x, y);
-    return lit;
 }
 
 std::vector<Pixel> sorted(std::vector<Pixel> pixels)

@@ -6,6 +6,7 @@
 #include "platform/headless/headless_machine.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
+#include "services/machine.h"
 #include "services/raster.h"
 
 #include <gtest/gtest.h>
@@ -151,19 +152,25 @@ TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
 {
     std::ofstream(m_folder / "plain-file") << "not a folder";
     fs::create_directory(m_folder / "a-folder");
-    const UnwritableCase cases[] = {
+    fs::create_directory(m_folder / "a-folder.png");
+    std::vector<UnwritableCase> cases = {
         {"a missing folder", {"--out", "{}/missing/frame.png"}, "missing/frame.png"},
         {"raw into a missing folder", {"--raw", "{}/missing/frame.raw"}, "missing/frame.raw"},
         {"a path under a plain file", {"--out", "{}/plain-file/frame.png"}, "plain-file/frame.png"},
         {"raw under a plain file", {"--raw", "{}/plain-file/frame.raw"}, "plain-file/frame.raw"},
-        {"a folder as the picture", {"--out", "{}/a-folder"}, "a-folder"},
+        {"a folder as the picture", {"--out", "{}/a-folder.png"}, "a-folder.png"},
         {"a folder as the raw frame", {"--raw", "{}/a-folder"}, "a-folder"},
         {"a folder nobody may create files in", {"--out", "/proc/vantoli-frame.png"}, "/proc/vantoli-frame.png"},
-        {"a full disk", {"--out", "/dev/full"}, "/dev/full"},
-        {"a full disk, raw", {"--raw", "/dev/full"}, "/dev/full"},
         {"frames under a plain file", {"--frames", "{}/plain-file/frames"}, "plain-file/frames"},
         {"frames in a plain file", {"--frames", "{}/plain-file"}, "plain-file"},
     };
+    // A full disk, where the machine has its device (some containers do not):
+    // a writer that opened anything else there would make a file in /dev.
+    if (fs::is_character_file("/dev/full")) {
+        fs::create_symlink("/dev/full", m_folder / "full.png");
+        cases.push_back({"a full disk", {"--out", "{}/full.png"}, "full.png"});
+        cases.push_back({"a full disk, raw", {"--raw", "/dev/full"}, "/dev/full"});
+    }
     const std::set<std::string> before = contents(m_folder);
     for (const UnwritableCase& test : cases) {
         SCOPED_TRACE(test.what);
@@ -234,22 +241,33 @@ TEST_F(RenderFaults, ClosedStandardInputChangesNothing)
     EXPECT_EQ(read_file(m_folder / "closed.raw"), read_file(m_folder / "open.raw"));
 }
 
-// The outcome line that cannot be printed is a failure, not a silent success.
+// The outcome line that cannot be printed is a failure, not a silent success:
+// standard output is a pipe nobody reads, or a full disk where there is one.
 TEST_F(RenderFaults, UnprintableOutcomeLineFails)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int full = ::open("/dev/full", O_WRONLY);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (full < 0 || null < 0 || ::dup2(full, 1) < 0 || ::dup2(null, 2) < 0)
+    for (const bool full_disk : {false, true}) {
+        SCOPED_TRACE(full_disk ? "a full disk" : "a pipe nobody reads");
+        if (full_disk && !fs::is_character_file("/dev/full"))
+            continue;
+        int pipe_ends[2];
+        ASSERT_EQ(::pipe(pipe_ends), 0);
+        ::close(pipe_ends[0]);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(SIGPIPE, SIG_IGN);
+            const int out = full_disk ? ::open("/dev/full", O_WRONLY) : pipe_ends[1];
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (out < 0 || null < 0 || ::dup2(out, 1) < 0 || ::dup2(null, 2) < 0)
+                ::_exit(127);
+            ::execl(VANTOLI_RENDER, VANTOLI_RENDER, "--keys", "a", "--globes", "1", static_cast<char*>(nullptr));
             ::_exit(127);
-        ::execl(VANTOLI_RENDER, VANTOLI_RENDER, "--keys", "a", "--globes", "1", static_cast<char*>(nullptr));
-        ::_exit(127);
+        }
+        ::close(pipe_ends[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 // A command line to refuse, and what its error line must name.
@@ -290,6 +308,10 @@ TEST_F(RenderFaults, BadCommandLinesAreRefused)
         {"empty picture name", {"--out="}, "--out"},
         {"empty raw name", {"--raw", ""}, "--raw"},
         {"empty frames name", {"--frames="}, "--frames"},
+        {"a picture name of another kind", {"--out", "frame.gif"}, "frame.gif"},
+        {"a picture name without an extension", {"--out", "frame"}, "frame"},
+        {"a picture name ending in png without the dot", {"--out", "framepng"}, "framepng"},
+        {"a picture name that only starts like one", {"--out", "frame.png.tmp"}, "frame.png.tmp"},
         {"zero globes", {"--globes", "0"}, "0"},
         {"negative globes", {"--globes", "-1", "--out", "frame.png"}, "-1"},
         {"signed globes", {"--globes", "+5"}, "+5"},
@@ -302,6 +324,29 @@ TEST_F(RenderFaults, BadCommandLinesAreRefused)
         {"negative every", {"--frames", "frames", "--every", "-2"}, "-2"},
         {"huge every", {"--frames", "frames", "--every", "18446744073709551616"}, "18446744073709551616"},
         {"every without frames", {"--every", "2", "--out", "frame.png"}, "--every"},
+        {"missing speed value", {"--frames", "frames", "--speed"}, "--speed"},
+        {"empty speed", {"--frames", "frames", "--speed="}, "bad speed"},
+        {"zero speed", {"--frames", "frames", "--speed", "0"}, "'0'"},
+        {"negative speed", {"--frames", "frames", "--speed", "-2"}, "-2"},
+        {"speed in words", {"--frames", "frames", "--speed", "fast"}, "fast"},
+        {"speed NaN", {"--frames", "frames", "--speed", "nan"}, "nan"},
+        {"speed infinite", {"--frames", "frames", "--speed", "inf"}, "inf"},
+        {"speed slower than the slowest", {"--frames", "frames", "--speed", "0.0001"}, "0.0001"},
+        {"speed with a unit", {"--frames", "frames", "--speed", "2/s"}, "2/s"},
+        {"speed in capitals", {"--frames", "frames", "--speed", "MAX"}, "MAX"},
+        {"speed without frames", {"--speed", "2", "--out", "frame.png"}, "--speed"},
+        {"speed with every", {"--frames", "frames", "--speed", "2", "--every", "3"}, "--every"},
+        {"missing fps value", {"--frames", "frames", "--speed", "2", "--fps"}, "--fps"},
+        {"zero fps", {"--frames", "frames", "--speed", "2", "--fps", "0"}, "--fps"},
+        {"negative fps", {"--frames", "frames", "--speed", "2", "--fps", "-30"}, "-30"},
+        {"fps NaN", {"--frames", "frames", "--speed", "2", "--fps", "nan"}, "nan"},
+        {"fps infinite", {"--frames", "frames", "--speed", "2", "--fps", "inf"}, "inf"},
+        {"fps beyond 1000", {"--frames", "frames", "--speed", "2", "--fps", "1001"}, "1001"},
+        {"fps in words", {"--frames", "frames", "--speed", "2", "--fps", "thirty"}, "thirty"},
+        {"fps without speed", {"--frames", "frames", "--fps", "30"}, "--fps"},
+        {"fps at full speed", {"--frames", "frames", "--speed", "max", "--fps", "30"}, "--fps"},
+        {"speed twice", {"--frames", "frames", "--speed", "2", "--speed", "3"}, "--speed"},
+        {"fps twice", {"--frames", "frames", "--speed", "2", "--fps", "30", "--fps=25"}, "--fps"},
         {"unknown key name", {"--keys", "F11"}, "F11"},
         {"key name in lower case", {"--keys", "f1"}, "f1"},
         {"a modifier is no key", {"--keys", "Ctrl"}, "Ctrl"},

@@ -3,8 +3,8 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/picture.h"
-#include "services/display.h"
-#include "services/keyboard_events.h"
+#include "platform/pace/pace_clock.h"
+#include "services/machine.h"
 
 #include <cerrno>
 #include <charconv>
@@ -22,7 +22,8 @@ namespace {
 using namespace vantoli;
 
 constexpr const char* kUsage = "usage: vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
-                               "                      [--out FILE.png] [--raw FILE] [--frames DIR [--every K]]\n"
+                               "                      [--out FILE.png] [--raw FILE]\n"
+                               "                      [--frames DIR [--every K | --speed N [--fps F]]]\n"
                                "       vantoli-render --help | --version\n";
 
 constexpr const char* kHelp =
@@ -42,6 +43,9 @@ constexpr const char* kHelp =
     "  --raw FILE           write it as 307200 bytes of colour indices, row by row\n"
     "  --frames DIR         also write DIR/frame-000001.png, ... each time K more globes are complete\n"
     "  --every K            K for --frames (default 1)\n"
+    "  --speed N            instead, the frames a window at --speed N shows (N globes a second,\n"
+    "                       a decimal from 0.001 up, or max): F frames a second of the paced time\n"
+    "  --fps F              F for --speed (default 30, at most 1000)\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -53,29 +57,63 @@ constexpr const char* kHelp =
     "command line or a file that cannot be written.\n"
     "\n"
     "Example: the farewell over the sixth globe, as a PNG:\n"
-    "  vantoli-render --clock 12:00:00.00 --keys a,F1@g6 --out farewell.png\n";
+    "  vantoli-render --clock 12:00:00.00 --keys a,F1@g6 --out farewell.png\n"
+    "Example: the first three globes as a window at --speed 2 shows them, 30 frames a second:\n"
+    "  vantoli-render --keys a --globes 3 --frames frames --speed 2 --fps 30\n";
 
 constexpr std::uint64_t kMaxCount = 1'000'000'000;
+constexpr double kMaxFrameRate = 1000;
 
-struct Options {
-    std::optional<std::string> clock, keys, globes, out, raw, frames, every;
+// A command line the tool refuses; the message names what is wrong.
+struct UsageError {
+    std::string message;
 };
 
-int usage_error(const std::string& message)
+// A picture or a folder that cannot be written; the message names it and says why.
+struct OutputError {
+    std::string message;
+};
+
+// The options as given, each at most once.
+struct Options {
+    std::optional<std::string> clock, keys, globes, out, raw, frames, every, speed, fps;
+};
+
+// The options that take a value, and where each one's value goes.
+struct OptionEntry {
+    std::string_view name;
+    std::optional<std::string> Options::*value;
+};
+
+constexpr OptionEntry kOptionTable[] = {
+    {"--clock", &Options::clock}, {"--keys", &Options::keys},   {"--globes", &Options::globes},
+    {"--out", &Options::out},     {"--raw", &Options::raw},     {"--frames", &Options::frames},
+    {"--every", &Options::every}, {"--speed", &Options::speed}, {"--fps", &Options::fps},
+};
+
+// What the command line asks for.
+enum class Action { Run, Help, Version };
+
+// A run as the command line describes it, checked.
+struct Plan {
+    Action action = Action::Run;
+    headless::RunSettings settings;
+    std::optional<std::filesystem::path> out, raw, frames;
+};
+
+std::string in_quotes(std::string_view text)
 {
-    std::fprintf(stderr, "vantoli-render: %s (see --help)\n", message.c_str());
-    return 2;
+    return "'" + std::string(text) + "'";
 }
 
-std::optional<std::uint64_t> parse_count(std::string_view text)
+// A count from 1 to kMaxCount, or a UsageError naming the option.
+std::uint64_t count_option(std::string_view option, const std::string& text)
 {
-    std::uint64_t value = 0;
-    if (text.empty() || text[0] == '+' || text[0] == '-')
-        return std::nullopt;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (problem != std::errc{} || end != text.data() + text.size() || value < 1 || value > kMaxCount)
-        return std::nullopt;
-    return value;
+    const auto value = headless::parse_count(text);
+    if (!value || *value < 1 || *value > kMaxCount)
+        throw UsageError{"bad " + std::string(option) + " " + in_quotes(text) +
+                         " (a whole number from 1 to 1000000000)"};
+    return *value;
 }
 
 // HH:MM:SS.CC as hundredths of a second since midnight.
@@ -97,22 +135,38 @@ std::optional<std::int32_t> parse_clock(std::string_view text)
     return ((hours * 60 + minutes) * 60 + seconds) * 100 + hundredths;
 }
 
-}  // namespace
+// Frames a second: a decimal above 0, at most 1000.
+std::optional<double> parse_frame_rate(const std::string& text)
+{
+    double value = 0;
+    const auto [stop, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || problem != std::errc{} || stop != text.data() + text.size() || !(value > 0) ||
+        !(value <= kMaxFrameRate))
+        return std::nullopt;
+    return value;
+}
 
-int main(int argc, char** argv)
+bool ends_in_png(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    const std::string_view extension = name.substr(name.size() - 4);
+    constexpr std::string_view kLower = ".png", kUpper = ".PNG";
+    for (std::size_t i = 0; i < 4; ++i)
+        if (extension[i] != kLower[i] && extension[i] != kUpper[i])
+            return false;
+    return true;
+}
+
+// Each option at most once, as `--option value` or `--option=value`.
+Options read_options(int argc, char** argv, Action& action)
 {
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        if (argument == "--help") {
-            std::fputs(kUsage, stdout);
-            std::fputs("\n", stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (argument == "--version") {
-            std::puts("vantoli-render " VANTOLI_VERSION);
-            return 0;
+        if (argument == "--help" || argument == "--version") {
+            action = argument == "--help" ? Action::Help : Action::Version;
+            return options;
         }
         std::optional<std::string> value;
         if (const std::size_t equals = argument.find('=');
@@ -120,107 +174,156 @@ int main(int argc, char** argv)
             value = std::string(argument.substr(equals + 1));
             argument = argument.substr(0, equals);
         }
-        std::optional<std::string>* slot = nullptr;
-        if (argument == "--clock")
-            slot = &options.clock;
-        else if (argument == "--keys")
-            slot = &options.keys;
-        else if (argument == "--globes")
-            slot = &options.globes;
-        else if (argument == "--out")
-            slot = &options.out;
-        else if (argument == "--raw")
-            slot = &options.raw;
-        else if (argument == "--frames")
-            slot = &options.frames;
-        else if (argument == "--every")
-            slot = &options.every;
-        else
-            return usage_error("unknown option '" + std::string(argument) + "'");
-        if (slot->has_value())
-            return usage_error(std::string(argument) + " given twice");
+        const OptionEntry* entry = nullptr;
+        for (const OptionEntry& candidate : kOptionTable)
+            if (candidate.name == argument)
+                entry = &candidate;
+        if (entry == nullptr)
+            throw UsageError{"unknown option " + in_quotes(argument)};
+        std::optional<std::string>& slot = options.*(entry->value);
+        if (slot)
+            throw UsageError{std::string(argument) + " given twice"};
         if (!value) {
             if (i + 1 >= argc)
-                return usage_error(std::string(argument) + " needs a value");
+                throw UsageError{std::string(argument) + " needs a value"};
             value = argv[++i];
         }
-        *slot = std::move(value);
+        slot = std::move(value);
     }
+    return options;
+}
+
+// The command line as a checked plan; a UsageError for anything wrong with it.
+Plan parse_options(int argc, char** argv)
+{
+    Plan plan;
+    const Options options = read_options(argc, argv, plan.action);
+    if (plan.action != Action::Run)
+        return plan;
 
     for (const auto& [name, path] :
          {std::pair{"--out", &options.out}, {"--raw", &options.raw}, {"--frames", &options.frames}})
         if (*path && (*path)->empty())
-            return usage_error(std::string(name) + " needs a file name");
+            throw UsageError{std::string(name) + " needs a file name"};
+    if (options.out && !ends_in_png(*options.out))
+        throw UsageError{"--out " + in_quotes(*options.out) + " is not a .png name (the picture is a PNG)"};
 
-    headless::RunSettings settings;
+    headless::RunSettings& settings = plan.settings;
     if (options.clock) {
         const auto clock = parse_clock(*options.clock);
         if (!clock)
-            return usage_error("bad clock '" + *options.clock + "' (HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99)");
+            throw UsageError{"bad clock " + in_quotes(*options.clock) +
+                             " (HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99)"};
         settings.hundredths_since_midnight = *clock;
     }
     if (options.keys) {
         std::string error;
         auto keys = headless::parse_key_script(*options.keys, error);
         if (!keys)
-            return usage_error(error);
+            throw UsageError{error};
         settings.keys = std::move(*keys);
     }
-    if (options.globes) {
-        const auto globes = parse_count(*options.globes);
-        if (!globes)
-            return usage_error("bad --globes '" + *options.globes + "' (a whole number from 1 to 1000000000)");
-        settings.globe_limit = *globes;
-    }
+    if (options.globes)
+        settings.globe_limit = count_option("--globes", *options.globes);
     if (options.every && !options.frames)
-        return usage_error("--every goes with --frames");
-    if (options.frames) {
-        settings.frame_every = 1;
-        if (options.every) {
-            const auto every = parse_count(*options.every);
-            if (!every)
-                return usage_error("bad --every '" + *options.every + "' (a whole number from 1 to 1000000000)");
-            settings.frame_every = *every;
-        }
-        std::error_code problem;
-        std::filesystem::create_directory(*options.frames, problem);
-        if (problem || !std::filesystem::is_directory(*options.frames)) {
-            std::fprintf(stderr, "vantoli-render: cannot use frame folder %s: %s\n", options.frames->c_str(),
-                         problem ? problem.message().c_str() : "not a directory");
-            return 2;
-        }
-        const std::filesystem::path folder = *options.frames;
-        settings.on_frame = [folder, number = 0](std::uint64_t) mutable {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%06d.png", ++number);
-            std::string error;
-            if (!headless::write_png(folder / name, screen(), error))
-                throw error;
-        };
+        throw UsageError{"--every goes with --frames"};
+    if (options.speed) {
+        std::string error;
+        const auto speed = pace::parse_speed(*options.speed, error);
+        if (!speed)
+            throw UsageError{error};
+        if (!options.frames)
+            throw UsageError{"--speed goes with --frames"};
+        settings.speed = *speed;
     }
+    if (options.fps) {
+        const auto rate = parse_frame_rate(*options.fps);
+        if (!rate)
+            throw UsageError{"bad --fps " + in_quotes(*options.fps) + " (frames a second, above 0 and at most 1000)"};
+        if (settings.speed == 0)
+            throw UsageError{"--fps goes with a paced --speed (from 0.001 to below 1000000, not max)"};
+        settings.frames_per_second = *rate;
+    }
+    if (options.every && settings.speed > 0)
+        throw UsageError{"--every counts globes, a paced run's frames come --fps times a second: give one of them"};
+    if (options.frames)
+        settings.frame_every = options.every ? count_option("--every", *options.every) : 1;
 
-    headless::RunResult result{};
+    plan.out = options.out;
+    plan.raw = options.raw;
+    plan.frames = options.frames;
+    return plan;
+}
+
+// Makes the frame folder if needed and has every frame written into it, numbered in order.
+void prepare_frames(Plan& plan)
+{
+    if (!plan.frames)
+        return;
+    const std::filesystem::path folder = *plan.frames;
+    std::error_code problem;
+    std::filesystem::create_directory(folder, problem);
+    if (problem || !std::filesystem::is_directory(folder))
+        throw OutputError{"cannot use frame folder " + folder.string() + ": " +
+                          (problem ? problem.message() : "not a directory")};
+    plan.settings.on_frame = [folder, number = 0](std::uint64_t) mutable {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", ++number);
+        std::string error;
+        if (!headless::write_png(folder / name, screen(), error))
+            throw OutputError{error};
+    };
+}
+
+// Runs the demo as planned, writing frames as it goes.
+headless::RunResult run(Plan& plan)
+{
+    prepare_frames(plan);
+    headless::HeadlessMachine machine(std::move(plan.settings));
+    return machine.run();
+}
+
+// The last screen into the files asked for, then the outcome line.
+void write_outputs(const Plan& plan, const headless::RunResult& result)
+{
+    std::string error;
+    if (plan.out && !headless::write_png(*plan.out, screen(), error))
+        throw OutputError{error};
+    if (plan.raw && !headless::write_raw(*plan.raw, screen(), error))
+        throw OutputError{error};
+    std::printf("outcome=%s globes=%llu\n", headless::outcome_name(result.outcome),
+                static_cast<unsigned long long>(result.globes));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw OutputError{std::string("cannot print the outcome line: ") + std::strerror(errno)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
     try {
-        headless::HeadlessMachine machine(std::move(settings));
-        result = machine.run();
-    } catch (const std::string& frame_error) {
-        std::fprintf(stderr, "vantoli-render: %s\n", frame_error.c_str());
+        Plan plan = parse_options(argc, argv);
+        if (plan.action == Action::Help) {
+            std::fputs(kUsage, stdout);
+            std::fputs("\n", stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (plan.action == Action::Version) {
+            std::puts("vantoli-render " VANTOLI_VERSION);
+            return 0;
+        }
+        const headless::RunResult result = run(plan);
+        write_outputs(plan, result);
+        return 0;
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "vantoli-render: %s (see --help)\n", error.message.c_str());
+        return 2;
+    } catch (const OutputError& error) {
+        std::fprintf(stderr, "vantoli-render: %s\n", error.message.c_str());
         return 2;
     } catch (const ProgramStop& stop) {
         std::fprintf(stderr, "vantoli-render: the demo stopped: %s\n", stop.message);
         return 1;
     }
-
-    std::string error;
-    if (options.out && !headless::write_png(*options.out, screen(), error))
-        return std::fprintf(stderr, "vantoli-render: %s\n", error.c_str()), 2;
-    if (options.raw && !headless::write_raw(*options.raw, screen(), error))
-        return std::fprintf(stderr, "vantoli-render: %s\n", error.c_str()), 2;
-    std::printf("outcome=%s globes=%llu\n", headless::outcome_name(result.outcome),
-                static_cast<unsigned long long>(result.globes));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "vantoli-render: cannot print the outcome line: %s\n", std::strerror(errno));
-        return 2;
-    }
-    return 0;
 }

@@ -14,16 +14,16 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 17> kNamedKeys = {{
-    {"F1", {0, 59}},
-    {"F2", {0, 60}},
-    {"F3", {0, 61}},
-    {"F4", {0, 62}},
-    {"F5", {0, 63}},
-    {"F6", {0, 64}},
-    {"F7", {0, 65}},
-    {"F8", {0, 66}},
-    {"F9", {0, 67}},
-    {"F10", {0, 68}},
+    {"F1", {0, function_key_scan(1)}},
+    {"F2", {0, function_key_scan(2)}},
+    {"F3", {0, function_key_scan(3)}},
+    {"F4", {0, function_key_scan(4)}},
+    {"F5", {0, function_key_scan(5)}},
+    {"F6", {0, function_key_scan(6)}},
+    {"F7", {0, function_key_scan(7)}},
+    {"F8", {0, function_key_scan(8)}},
+    {"F9", {0, function_key_scan(9)}},
+    {"F10", {0, function_key_scan(10)}},
     {"Enter", {13, 28}},
     {"Esc", {27, 1}},
     {"Space", {' ', 57}},
@@ -36,14 +36,6 @@ constexpr std::array<NamedKey, 17> kNamedKeys = {{
 // The most globes a moment can name: far beyond any run, and 496 times it still fits.
 constexpr std::uint64_t kMaxGlobe = 1'000'000'000'000;
 
-bool parse_count(std::string_view text, std::uint64_t& value)
-{
-    if (text.empty() || text.front() == '+' || text.front() == '-')
-        return false;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return problem == std::errc{} && end == text.data() + text.size();
-}
-
 std::string quote(std::string_view text)
 {
     std::string quoted;
@@ -53,6 +45,17 @@ std::string quote(std::string_view text)
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> parse_count(std::string_view text)
+{
+    std::uint64_t value = 0;
+    if (text.empty() || text.front() == '+' || text.front() == '-')
+        return std::nullopt;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (problem != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
 
 std::optional<Key> key_from_name(std::string_view name)
 {
@@ -93,25 +96,28 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
         if (at != std::string_view::npos) {
             const std::string_view moment = item.substr(at + 1);
             const std::size_t dot = moment.find('.');
-            std::uint64_t globe = 0;
-            std::uint64_t line = kLinesPerGlobe;
-            if (moment.empty() || moment[0] != 'g' ||
-                !parse_count(moment.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1),
-                             globe) ||
-                (dot != std::string_view::npos && !parse_count(moment.substr(dot + 1), line))) {
+            const std::string_view globe_text =
+                moment.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1);
+            const auto parsed_globe = moment.starts_with('g') ? parse_count(globe_text) : std::nullopt;
+            const auto line = dot == std::string_view::npos ? std::optional<std::uint64_t>{kLinesPerGlobe}
+                                                            : parse_count(moment.substr(dot + 1));
+            if (!parsed_globe || !line) {
                 error = "bad moment in " + quoted + " (KEY@gN or KEY@gN.M)";
                 return std::nullopt;
             }
+            // A plain copy: GCC's ThreadSanitizer build warns that the optional's
+            // value may be uninitialised when it is read after the test.
+            const std::uint64_t globe = parsed_globe.value_or(0);
             if (globe < 1 || globe > kMaxGlobe) {
                 error = "globe number out of range in " + quoted + " (globes count from 1)";
                 return std::nullopt;
             }
-            if (line < 1 || line > kLinesPerGlobe) {
-                error = "line number out of range in " + quoted + " (1 to 496)";
+            if (*line < 1 || *line > kLinesPerGlobe) {
+                error = "line number out of range in " + quoted + " (1 to " + std::to_string(kLinesPerGlobe) + ")";
                 return std::nullopt;
             }
             parsed.when = ScriptItem::When::AfterLine;
-            parsed.moment = (globe - 1) * kLinesPerGlobe + line;
+            parsed.moment = (globe - 1) * kLinesPerGlobe + *line;
             if (parsed.moment < latest) {
                 error = "key script item " + quoted + " comes before the timed item ahead of it";
                 return std::nullopt;

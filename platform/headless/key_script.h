@@ -3,7 +3,8 @@
 // Scripted key presses for the headless machine, and the script language of
 // vantoli-render's --keys.
 
-#include "services/keyboard_events.h"
+#include "demo/program.h"
+#include "services/key.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace vantoli::headless {
 
-inline constexpr std::uint64_t kLinesPerGlobe = 496;
+using demo::kLinesPerGlobe;
 
 struct ScriptItem {
     enum class When : std::uint8_t {
@@ -31,6 +32,10 @@ struct ScriptItem {
 // The key a name stands for: F1...F10, Enter, Esc, Space, Up, Down, Left, Right,
 // or one printable ASCII character other than ',' and '@'.
 std::optional<Key> key_from_name(std::string_view name);
+
+// A whole number in plain decimal digits, with no sign or space, that fits in
+// 64 bits: the counts of the key script and of the renderer's options.
+std::optional<std::uint64_t> parse_count(std::string_view text);
 
 // Parses comma-separated items KEY, KEY@gN (right after globe N is complete)
 // and KEY@gN.M (right after the M-th line of globe N, M from 1 to 496). Timed

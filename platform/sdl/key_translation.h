@@ -4,7 +4,7 @@
 // code 0 and the PC scan code for a key without one. Pure functions: no window,
 // no SDL calls.
 
-#include "services/keyboard_events.h"
+#include "services/key.h"
 
 #include <SDL.h>
 

@@ -14,11 +14,10 @@ struct NamedKey {
 };
 
 // Keys known by their KeyboardEvent.key name, the same with any modifier.
-constexpr std::array<NamedKey, 14> kNamedKeys{{
+constexpr std::array<NamedKey, 13> kNamedKeys{{
     {"Enter", {13, 0}},
     {"Escape", {27, 0}},
     {"Backspace", {8, 0}},
-    {"Tab", {9, 0}},
     {"Home", {0, 71}},
     {"ArrowUp", {0, 72}},
     {"PageUp", {0, 73}},
@@ -30,10 +29,6 @@ constexpr std::array<NamedKey, 14> kNamedKeys{{
     {"Insert", {0, 82}},
     {"Delete", {0, 83}},
 }};
-
-// PC scan codes of the letters A to Z, by their place in the alphabet.
-constexpr std::array<std::uint8_t, 26> kLetterScans{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // The number n of a key named "Fn", n from 1 to 12, else 0.
 int function_number(std::string_view name)
@@ -47,17 +42,15 @@ int function_number(std::string_view name)
     return number;
 }
 
-// A function key's scan code: F1-F10 59-68 with Shift 84-93, Ctrl 94-103 and
-// Alt 104-113; F11 and F12 133-134 with Shift 135-136, Ctrl 137-138 and Alt
-// 139-140. Alt wins over Ctrl, and Ctrl over Shift, as on the PC keyboard.
+// A function key's scan code. Alt wins over Ctrl, and Ctrl over Shift, as on
+// the PC keyboard.
 std::uint8_t function_scan(int number, const BrowserKey& event)
 {
-    const int modifier = event.alt ? 3 : event.ctrl ? 2 : event.shift ? 1 : 0;
-    if (number <= 10) {
-        constexpr std::array<int, 4> kFirst{59, 84, 94, 104};
-        return static_cast<std::uint8_t>(kFirst[static_cast<std::size_t>(modifier)] + number - 1);
-    }
-    return static_cast<std::uint8_t>(133 + 2 * modifier + (number - 11));
+    const KeyModifier modifier = event.alt ? KeyModifier::Alt
+        : event.ctrl                       ? KeyModifier::Ctrl
+        : event.shift                      ? KeyModifier::Shift
+                                           : KeyModifier::None;
+    return function_key_scan(number, modifier);
 }
 
 // The letter (0 for A ... 25 for Z) of the physical key "KeyA" ... "KeyZ", else -1.
@@ -81,10 +74,41 @@ int key_letter(std::string_view key)
     return -1;
 }
 
+// The letter of a key pressed with Ctrl: the layout's letter first, else the
+// physical key's, as the browser's own shortcuts read it.
+int control_letter(const BrowserKey& event)
+{
+    const int letter = key_letter(event.key);
+    return letter >= 0 ? letter : code_letter(event.code);
+}
+
 }  // namespace
+
+bool is_browser_key(const BrowserKey& event)
+{
+    // F1 and F2 are the demo's, whatever is held: browsers would open their help.
+    const int number = function_number(event.key);
+    if (number == 1 || number == 2)
+        return false;
+    if (event.meta || number == 5 || number == 11 || number == 12 || event.key == "Tab")
+        return true;
+    if (!event.ctrl || event.alt)
+        return false;
+    // Reload, tabs and windows with or without Shift; the developer tools with it.
+    constexpr std::string_view kAnyShift = "RTWNL";
+    constexpr std::string_view kWithShift = "IJC";
+    const int letter = control_letter(event);
+    if (letter < 0)
+        return false;
+    const char name = static_cast<char>('A' + letter);
+    return kAnyShift.find(name) != std::string_view::npos ||
+        (event.shift && kWithShift.find(name) != std::string_view::npos);
+}
 
 std::optional<Key> translate_browser_key(const BrowserKey& event)
 {
+    if (is_browser_key(event))
+        return std::nullopt;
     if (const int number = function_number(event.key); number != 0)
         return Key{0, function_scan(number, event)};
     for (const NamedKey& named : kNamedKeys)
@@ -102,9 +126,7 @@ std::optional<Key> translate_browser_key(const BrowserKey& event)
     }
     if (event.ctrl) {
         // Ctrl+letter: the control character 1-26.
-        int letter = key_letter(event.key);
-        if (letter < 0)
-            letter = code_letter(event.code);
+        const int letter = control_letter(event);
         if (letter < 0)
             return std::nullopt;
         return Key{static_cast<std::uint8_t>(letter + 1), 0};

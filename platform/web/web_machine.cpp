@@ -1,8 +1,8 @@
 #include "platform/web/web_machine.h"
 
+#include "demo/program.h"
 #include "platform/web/page.h"
-#include "services/display.h"
-#include "services/keyboard_events.h"
+#include "services/machine.h"
 
 #include <algorithm>
 
@@ -10,7 +10,6 @@ namespace vantoli::web {
 
 namespace {
 
-constexpr std::uint64_t kLinesPerGlobe = 496;
 // A globe takes well under a millisecond, so looking at the clock every 64 lines
 // keeps a frame within a fraction of a millisecond of being due.
 constexpr std::uint64_t kLinesPerLook = 64;
@@ -20,7 +19,7 @@ constexpr double kFrameMs = 16;
 
 // The hold of the tests counts lines: every globe has the same number.
 WebMachine::WebMachine(std::uint64_t hold_after_globes)
-    : m_hold_lines(hold_after_globes * kLinesPerGlobe)
+    : m_hold_lines(hold_after_globes * demo::kLinesPerGlobe)
 {
 }
 
