@@ -49,8 +49,9 @@ function screenshotPath(name) {
 }
 
 // Asserts that the canvas lies wholly inside the viewport at 4:3, filling its
-// width or its height as `fills` says (or at least 80 % of the width), and that
-// the controls and the line of help are inside the viewport and clear of it.
+// width or its height as `fills` says (or, for a number, at least that share of
+// the width), and that the controls and the line of help are inside the
+// viewport and clear of it.
 async function checkLayout(page, name, fills) {
   const boxes = await page.evaluate(() => {
     const box = (id) => {
@@ -66,11 +67,14 @@ async function checkLayout(page, name, fills) {
                           b.bottom <= a.top + 0.5;
   const { screen } = boxes;
   const where = `${name}: ${JSON.stringify(boxes)}`;
+  // A phone widens its layout to content that overflows: the page must not.
+  assert.deepEqual([boxes.width, boxes.height], [page.viewportSize().width, page.viewportSize().height],
+                   `${where}: the layout is the viewport`);
   assert.ok(inside(screen), `${where}: the canvas is wholly inside the viewport`);
   assert.ok(Math.abs(screen.width / screen.height - width / height) < 0.01, `${where}: the canvas is 4:3`);
   if (fills === 'width') assert.ok(Math.abs(screen.width - boxes.width) < 1, `${where}: the canvas is full width`);
   else if (fills === 'height') assert.ok(Math.abs(screen.height - boxes.height) < 1, `${where}: full height`);
-  else assert.ok(screen.width >= 0.8 * boxes.width, `${where}: the canvas takes most of the width`);
+  else assert.ok(screen.width >= fills * boxes.width, `${where}: the canvas takes ${fills} of the width`);
   for (const part of ['bar', 'help']) {
     assert.ok(inside(boxes[part]), `${where}: the ${part} is inside the viewport`);
     assert.ok(apart(boxes[part], screen), `${where}: the ${part} is clear of the canvas`);
@@ -148,7 +152,19 @@ describe('the web page', () => {
     assert.equal(await page.locator('#again').isVisible(), true);
     assert.deepEqual(page.problems, []);
 
-    await page.locator('#again').click();
+    // Once it has ended, F1 and F2 are still kept from the browser's help, and
+    // Enter presses the button that has the focus.
+    await page.evaluate(() => {
+      window.testPrevented = [];
+      window.addEventListener('keydown', (event) => window.testPrevented.push([event.key, event.defaultPrevented]));
+    });
+    await press(page, 'F1');
+    await press(page, 'F2');
+    await press(page, 'x');
+    assert.deepEqual(await page.evaluate(() => window.testPrevented), [['F1', true], ['F2', true], ['x', false]]);
+    assert.equal(await state(page), 'ended');
+
+    await press(page, 'Enter');
     await waitForState(page, 'waiting');
     assertSameScreen(await readCanvas(page), title, 'title-again');
     await page.close();
@@ -267,7 +283,7 @@ describe('the web page', () => {
     assert.equal(await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).imageRendering),
                  'pixelated');
     // 800 x 600: the controls below the screen; 1000 x 500: beside it.
-    for (const [viewport, fills] of [[{ width: 800, height: 600 }, 'none'], [{ width: 1000, height: 500 }, 'height']]) {
+    for (const [viewport, fills] of [[{ width: 800, height: 600 }, 0.8], [{ width: 1000, height: 500 }, 'height']]) {
       await page.setViewportSize(viewport);
       await checkLayout(page, `${viewport.width}x${viewport.height}`, fills);
     }
@@ -404,8 +420,12 @@ describe('on a phone', () => {
     await page.locator('#keys button[data-key=" "]').tap();
     await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe);
     await waitForState(page, 'waiting');
+    // A common phone, and a small one whose landscape leaves the screen the
+    // room beside the controls.
     for (const [name, viewport, fills] of [['phone-portrait', { width: 390, height: 844 }, 'width'],
-                                           ['phone-landscape', { width: 844, height: 390 }, 'height']]) {
+                                           ['phone-landscape', { width: 844, height: 390 }, 'height'],
+                                           ['small-phone-portrait', { width: 320, height: 568 }, 'width'],
+                                           ['small-phone-landscape', { width: 568, height: 320 }, 0.6]]) {
       await page.setViewportSize(viewport);
       await checkLayout(page, name, fills);
       for (const key of ['F1', 'F2', ' '])
@@ -511,20 +531,19 @@ describe('around the canvas', () => {
     await page.close();
   });
 
-  // A stand-in for the browser's wake lock that logs what the page asks of it.
-  const fakeWakeLock = (refuse) => (page) => page.addInitScript((refusing) => {
+  // The browser's wake lock, watched: what the page asks of it and what it lets
+  // go are logged. Refusing, it refuses every request.
+  const watchWakeLock = (refuse) => (page) => page.addInitScript((refusing) => {
     window.testWakeLog = [];
+    const browsers = navigator.wakeLock;
     const wakeLock = {
       request(type) {
         window.testWakeLog.push(`request ${type}`);
         if (refusing) return Promise.reject(new DOMException('not allowed', 'NotAllowedError'));
-        const sentinel = new EventTarget();
-        sentinel.release = () => {
-          window.testWakeLog.push('release');
-          sentinel.dispatchEvent(new Event('release'));
-          return Promise.resolve();
-        };
-        return Promise.resolve(sentinel);
+        return browsers.request(type).then((sentinel) => {
+          sentinel.addEventListener('release', () => window.testWakeLog.push('release'));
+          return sentinel;
+        });
       },
     };
     Object.defineProperty(Navigator.prototype, 'wakeLock', { configurable: true, get: () => wakeLock });
@@ -532,7 +551,7 @@ describe('around the canvas', () => {
 
   test('the screen is kept on while the globes run on a visible page, and let go when paused, hidden or ended',
        async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, fakeWakeLock(false));
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, watchWakeLock(false));
     const log = () => page.evaluate(() => window.testWakeLog);
     const expectLog = async (expected, why) => {
       await page.waitForFunction((length) => window.testWakeLog.length >= length, expected.length);
@@ -568,7 +587,7 @@ describe('around the canvas', () => {
   });
 
   test('a wake lock the browser refuses is no error, and the demo runs on', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, fakeWakeLock(true));
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, watchWakeLock(true));
     await press(page, 'a');
     await waitForLinesBeyond(page, 10 * linesPerGlobe);
     assert.deepEqual(await page.evaluate(() => window.testWakeLog), ['request screen']);
