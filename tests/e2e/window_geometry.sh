@@ -50,12 +50,15 @@ stop_x() {
   xvfb_pid=
 }
 
-# openbox, once it has taken the screen (it then names itself on the root window).
+# openbox, once its start-up is complete: a window mapped while it is still
+# taking over the screen can miss its map request, and SDL then waits for the
+# window to appear with no time limit.
 start_openbox() {
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  rm -f "$work/openbox-ready"
+  openbox --sm-disable --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+  for _ in $(seq 200); do
+    [ -e "$work/openbox-ready" ] && return 0
     sleep 0.05
   done
   echo "openbox did not start:"; cat "$work/openbox.log"; exit 1
