@@ -32,7 +32,7 @@ milliseconds() { echo $(( $(date +%s%N) / 1000000 )); }
 
 start_x() {
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
   if [ ! -s "$work/display" ]; then
@@ -175,6 +175,7 @@ expect_exit() {
     pass "$what (status $exit_status)"
   else
     fail "$what: status $exit_status, wanted $expected"
+    [ -s "$work/app.err" ] && sed "s/^/     | /" "$work/app.err" | head -n 40
     end_app
   fi
 }
