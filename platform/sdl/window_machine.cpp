@@ -39,15 +39,17 @@ std::int32_t WindowMachine::hundredths_since_midnight()
     return local_hundredths_since_midnight();
 }
 
+// A wait inside F2's handler is the pause, which the window names in its title.
 void WindowMachine::wait_for_input()
 {
+    const bool paused = running_handler() == TrapKey::F2;
     if (!m_pace) {
-        m_exchange.wait_for_input();
+        m_exchange.wait_for_input(paused);
         return;
     }
     // The pace's own bit would end the wait at once.
     lower_attention(kPaceAttention);
-    m_exchange.wait_for_input();
+    m_exchange.wait_for_input(paused);
     raise_attention(kPaceAttention);
     // The time spent waiting for a person is not made up afterwards.
     m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
