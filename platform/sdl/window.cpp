@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -121,7 +121,7 @@ bool Window::open(std::string& error)
     // The texture in the window's own format where that is 32-bit RGB, so that
     // showing it is a plain copy rather than a conversion of every pixel.
     const Uint32 format = SDL_GetWindowPixelFormat(m_window) == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
-                                                                                        : SDL_PIXELFORMAT_ARGB8888;
+                                                                                       : SDL_PIXELFORMAT_ARGB8888;
     m_texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
     if (m_texture == nullptr)
         return fail();

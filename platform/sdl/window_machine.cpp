@@ -67,8 +67,8 @@ void WindowMachine::attend(std::uint32_t bits)
 }
 
 // Charges what was drawn since the last look and sleeps until the pace allows
-// the next step. A key ends the sleep at once; the next check sleeps again for
-// what is left.
+// the next step. A key ends the sleep at once; after an ordinary key the next
+// check sleeps again for what is left.
 void WindowMachine::rest()
 {
     const PaintedWork work = painted_work();
@@ -85,6 +85,12 @@ void WindowMachine::rest()
         return;
     }
     m_exchange.pace_until(*m_rest_until);
+    // F1 or F2 cuts the rest short: its handler runs at once, and the time
+    // not rested is not charged later.
+    if (trap_press_waiting()) {
+        m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
+        m_rest_until.reset();
+    }
 }
 
 void run_program_thread(const std::function<void(Machine&)>& program, Machine& machine, FrameExchange& exchange)

@@ -86,8 +86,16 @@ void WebMachine::rest()
                 wake_ms = std::min(wake_ms, m_presented_ms + kFrameMs);
             }
         }
-        if (!web_pace_sleep(wake_ms - now_ms))
-            return;  // a key or a new speed
+        if (!web_pace_sleep(wake_ms - now_ms)) {
+            // F1 or F2 cuts the rest short: its handler runs at once, and the
+            // time not rested is not charged later. After any other key the
+            // next check rests again for what is left.
+            if (trap_press_waiting()) {
+                m_pace->anchor(now_seconds());
+                m_rest_until.reset();
+            }
+            return;
+        }
         m_last_yield_ms = web_now_ms();
     }
 }
