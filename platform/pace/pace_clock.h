@@ -90,6 +90,9 @@ public:
     // The pace begins at these totals of the display: nothing before is charged.
     void skip_to(const PaintedWork& totals) { m_clock.skip_to(totals); }
 
+    // Seconds of paced time charged so far.
+    double paced() const { return m_clock.now(); }
+
     // Charges the newest work (the display's running totals). Returns the real
     // moment the next step may run, or nothing if that is not worth a sleep.
     std::optional<double> rest_until(const PaintedWork& totals, double now);
