@@ -344,8 +344,8 @@ int run_in_window(const WindowOptions& options)
     const sigset_t previous_mask = block_closing_signals();
 
     // Neither is ever destroyed: the program's thread may still use them while
-    // Xlib's exit() runs on a lost X connection. Held by statics, so that a
-    // leak checker still sees them after a return.
+    // Xlib's exit() runs on a lost X connection. Held by static references, so
+    // that a leak checker still finds them at the exit.
     static FrameExchange& exchange = *new FrameExchange;
     static Machine& machine = *new WindowMachine(exchange);
 
