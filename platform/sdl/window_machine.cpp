@@ -72,6 +72,8 @@ void WindowMachine::attend(std::uint32_t bits)
 void WindowMachine::rest()
 {
     const PaintedWork work = painted_work();
+    if (work == m_charged && !m_rest_until)
+        return;  // a step that drew nothing, with no rest left to take
     const auto now = FrameExchange::Clock::now();
     if (work != m_charged) {
         m_charged = work;

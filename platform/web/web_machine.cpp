@@ -87,10 +87,12 @@ void WebMachine::rest()
             }
         }
         if (!web_pace_sleep(wake_ms - now_ms)) {
-            // F1 or F2 cuts the rest short: its handler runs at once, and the
-            // time not rested is not charged later. After any other key the
-            // next check rests again for what is left.
-            if (trap_press_waiting()) {
+            // A new speed applies at once. F1 or F2 cuts the rest short: its
+            // handler runs at once, and the time not rested is not charged
+            // later. After any other key the next check rests again for what
+            // is left.
+            follow_speed();
+            if (m_pace && trap_press_waiting()) {
                 m_pace->anchor(now_seconds());
                 m_rest_until.reset();
             }
@@ -139,6 +141,11 @@ void WebMachine::attend(std::uint32_t bits)
         }
         arm_line_alarm();
     }
+    if (m_pace) {
+        raise_attention(kPaceAttention);
+        if (painted_work() == m_charged && !m_rest_until)
+            return;  // a step that drew nothing: nothing to charge, and no need to look at the time
+    }
     if (web_now_ms() - m_last_yield_ms >= kFrameMs) {
         present();
         m_presented_ms = web_now_ms();
@@ -146,10 +153,8 @@ void WebMachine::attend(std::uint32_t bits)
         m_last_yield_ms = web_now_ms();
         follow_speed();
     }
-    if (m_pace) {
-        raise_attention(kPaceAttention);
+    if (m_pace)
         rest();
-    }
 }
 
 // The program waits for a key: show the screen, then sleep until a key comes.

@@ -2,7 +2,7 @@
 # The window at a pace a person can follow, under a real X server (Xvfb,
 # 640x480x24): at --speed 2 the screen changes a little between frames a tenth
 # of a second apart, F2 holds the picture, a key resumes it and F1's band comes
-# at once; at a very slow speed a key, the close button and a signal still
+# at once; at a very slow speed F1, the close button and a signal still
 # answer at once, in the middle of a long rest. Prints what the pace costs.
 #   tests/e2e/pace_e2e.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
 set -uo pipefail
@@ -136,11 +136,19 @@ xdotool key Return
 wait_exit 5
 [ "$exit_status" = 0 ] && pass "the key after the farewell ends it (status 0)" || fail "the end: status $exit_status"
 
-# At 0.05 globes a second the first globe's ring alone is charged two seconds:
-# whatever comes in the middle of that rest is answered at once.
-start_app 0.05 || { fail "no window at --speed 0.05"; exit 1; }
+# At 0.02 globes a second the sky takes two seconds and the first globe's ring
+# alone is charged five: whatever comes in the middle of that rest is answered
+# at once. How fast a closed demo ends is measured against the same demo
+# closed while it waits at the title, which rests not at all.
+start_app 0.02 || { fail "no window at --speed 0.02"; exit 1; }
+"$probe" close "$window"
+wait_exit 10
+baseline_ms=$exit_ms
+figure "the close button at the title ends the demo in $baseline_ms ms (the measure for what follows)"
+
+start_app 0.02 || { fail "no window at --speed 0.02"; exit 1; }
 xdotool key a
-sleep 2.2
+sleep 3.5
 if latency=$("$probe" key-to-picture F1 "$work/farewell.raw" "$band" 3000) &&
    awk -v l="${latency#latency_ms=}" 'BEGIN { exit !(l < 1000) }'; then
   pass "F1 in the middle of a long rest shows the band at once (${latency#latency_ms=} ms)"
@@ -148,19 +156,19 @@ else
   fail "F1 in the middle of a long rest: ${latency:-no band}"
 fi
 xdotool key Return
-wait_exit 5
+wait_exit 10
 [ "$exit_status" = 0 ] || fail "after the farewell: status $exit_status"
 
 for how in close TERM INT; do
-  start_app 0.05 || { fail "no window at --speed 0.05"; exit 1; }
+  start_app 0.02 || { fail "no window at --speed 0.02"; exit 1; }
   xdotool key a
-  sleep 2.2
+  sleep 3.5
   case $how in
     close) "$probe" close "$window" ;;
     *) kill -"$how" "$app_pid" ;;
   esac
-  wait_exit 5
-  if [ "$exit_status" = 0 ] && [ "$exit_ms" -lt 1000 ]; then
+  wait_exit 10
+  if [ "$exit_status" = 0 ] && [ "$exit_ms" -lt $((baseline_ms + 1000)) ]; then
     pass "$how in the middle of a long rest ends the demo at once ($exit_ms ms, status 0)"
   else
     fail "$how in the middle of a long rest: status $exit_status after $exit_ms ms"

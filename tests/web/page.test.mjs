@@ -538,6 +538,23 @@ describe('at a pace a person can follow', () => {
                 `globes a second; F1 to the farewell ${latency} ms`);
     await page.close();
   });
+
+  test('a new speed applies at once, also in the middle of a long rest', async () => {
+    // At 0.05 a second the white globe's first ring alone rests two seconds.
+    const page = await openPage(browser.context, server.url, `?speed=0.05&test-clock=${clock}`);
+    await press(page, 'a');
+    await page.waitForTimeout(1500);
+    assert.equal(await lineCount(page), 0, 'no line yet at 0.05 a second');
+    await page.locator('#speed').selectOption('max');
+    await page.waitForFunction((lines) => Module._web_line_count() > lines, 20 * linesPerGlobe, { timeout: 2000 });
+    await page.locator('#speed').selectOption('2');
+    const before = await lineCount(page);
+    await page.waitForTimeout(1000);
+    const globes = ((await lineCount(page)) - before) / linesPerGlobe;
+    assert.ok(globes < 6, `${globes.toFixed(2)} globes in a second at 2 a second`);
+    assert.equal(await state(page), 'running');
+    await page.close();
+  });
 });
 
 describe('around the canvas', () => {
