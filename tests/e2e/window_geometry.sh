@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Where the window puts the picture on screens of several sizes, with no window
-# manager and with openbox: full screen at start, in a window after Alt+Enter,
-# full screen again after the second; the default 4:3 fit and --integer-scale;
-# the minimum window size and the paused title.
+# manager, with openbox and with mutter (VANTOLI_WINDOW_MANAGERS picks): full
+# screen at start, in a window after Alt+Enter, full screen again after the
+# second; the default 4:3 fit and --integer-scale; the minimum window size and
+# the paused title.
 #   tests/e2e/window_geometry.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE [PICTURE_DIR]
 # Every screen is the renderer's title scaled nearest-neighbour into its
 # rectangle, black elsewhere. On a failure NAME-actual.png and NAME-diff.png
@@ -17,13 +18,14 @@ work=$(mktemp -d)
 failures=0
 xvfb_pid=
 wm_pid=
+wm_group=
 app_pid=
 faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 paused_title="vantoli — paused"
 
 cleanup() {
   [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null
+  [ -z "$wm_pid" ] || kill $(pgrep -P "$wm_pid") "$wm_pid" 2>/dev/null
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -44,7 +46,13 @@ start_x() {
 }
 
 stop_x() {
-  [ -z "$wm_pid" ] || { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; wm_pid=; }
+  if [ -n "$wm_pid" ]; then
+    # dbus-run-session ends its bus once mutter, its child, has ended.
+    if [ -n "$wm_group" ]; then kill $(pgrep -P "$wm_pid") 2>/dev/null; else kill "$wm_pid" 2>/dev/null; fi
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=
+    wm_group=
+  fi
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
@@ -62,6 +70,23 @@ start_openbox() {
     sleep 0.05
   done
   echo "openbox did not start:"; cat "$work/openbox.log"; exit 1
+}
+
+# mutter, in a D-Bus session of its own, once it has named itself on the root
+# window; then a moment for it to finish taking over, since it has no hook that
+# says so.
+start_mutter() {
+  dbus-run-session -- mutter --x11 --replace >"$work/mutter.log" 2>&1 &
+  wm_pid=$!
+  wm_group=yes
+  for _ in $(seq 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      sleep 1
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "mutter did not start:"; cat "$work/mutter.log"; exit 1
 }
 
 start_app() {
@@ -154,9 +179,9 @@ for layout in "${layouts[@]}"; do
   read -r size fitted whole <<<"$layout"
   screen_width=${size%x*}
   screen_height=${size#*x}
-  for manager in none openbox; do
+  for manager in ${VANTOLI_WINDOW_MANAGERS:-none openbox mutter}; do
     start_x "$size"
-    [ "$manager" = none ] || start_openbox
+    [ "$manager" = none ] || "start_$manager"
     for scaling in fit integer; do
       options=()
       expected=$fitted
@@ -188,9 +213,9 @@ for layout in "${layouts[@]}"; do
       end_app "$case_name"
     done
 
-    if [ "$manager" = openbox ]; then
+    if [ "$manager" != none ]; then
       # In a window, resized from outside: the picture follows the window's real
-      # size; and openbox cannot make it smaller than 640x480.
+      # size; and the window manager cannot make it smaller than 640x480.
       start_app
       xdotool key alt+Return
       sleep 0.3
@@ -199,9 +224,9 @@ for layout in "${layouts[@]}"; do
       rectangle=$(window_rectangle)
       read -r x y <<<"$(echo "$rectangle" | awk -F'[+x]' '{print $3, $4}')"
       if [[ "$rectangle" == 1000x700+* ]]; then
-        expect_layout "$size, openbox, a window resized to 1000x700" "933x700+$((x + 33))+$y" --inside-only
+        expect_layout "$size, $manager, a window resized to 1000x700" "933x700+$((x + 33))+$y" --inside-only
       else
-        fail "$size, openbox: resized to 1000x700, the window is $rectangle"
+        fail "$size, $manager: resized to 1000x700, the window is $rectangle"
       fi
       xdotool windowsize "$window" 300 200
       sleep 0.3
@@ -210,11 +235,11 @@ for layout in "${layouts[@]}"; do
       height=${rectangle#*x}
       height=${height%%+*}
       if [ "$width" -ge 640 ] && [ "$height" -ge 480 ]; then
-        pass "$size, openbox: asked for 300x200, the window stays at least 640x480 ($rectangle)"
+        pass "$size, $manager: asked for 300x200, the window stays at least 640x480 ($rectangle)"
       else
-        fail "$size, openbox: the window shrank to $rectangle"
+        fail "$size, $manager: the window shrank to $rectangle"
       fi
-      end_app "$size, openbox, resized"
+      end_app "$size, $manager, resized"
     fi
     stop_x
   done

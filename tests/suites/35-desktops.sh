@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window on several desktops: where the picture goes on screens of three
-# sizes, with no window manager and with openbox, full screen and in a window;
+# sizes, with no window manager, openbox and mutter, full screen and in a window;
 # then on Wayland, in weston nested in Xvfb.
 set -euo pipefail
 root=$VANTOLI_ROOT
