@@ -380,7 +380,8 @@ private:
                 stopped = true;
             }
             const bool mirror_done =
-                m_mirror_filler->fill(m_mirror->screen, to_pixel(x), to_pixel(y), to_colour(fill), to_colour(border));
+                m_mirror_filler->fill(m_mirror->screen, to_pixel(x), to_pixel(y), to_colour(fill), to_colour(border))
+                    .finished;
             expect(mirror_done != stopped, name, "out of memory where the raster layer's fill is not, or back");
             expect_cursor(name, x, y);
             if (!stopped) {

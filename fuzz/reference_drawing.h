@@ -85,10 +85,11 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
     return true;
 }
 
-// The fill by runs: a run is a stretch of a row between border pixels. The
-// seed's run is painted whatever it holds; any other run touching a painted one
-// from the row above or below is painted and passes the fill on, unless it is
-// already wholly of the fill colour.
+// The fill by runs: a run is a stretch of a row between border pixels. A run
+// touching a run that passes the fill on, from the row above or below, is
+// painted; the seed's run is painted first. Every run of the seed's row passes
+// the fill on whatever it holds; any other run does unless it is already wholly
+// of the fill colour.
 [[gnu::noinline, clang::no_sanitize("coverage")]] inline void fill(Framebuffer& screen, std::int64_t seed_x,
                                                                    std::int64_t seed_y, Colour fill, Colour border)
 {
@@ -134,7 +135,7 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
                 bool wholly_fill = true;
                 for (int column = run.left; column <= run.right; ++column)
                     wholly_fill = wholly_fill && screen.at(column, y) == fill;
-                if (wholly_fill)
+                if (wholly_fill && y != seed_y)
                     continue;
                 paint(run);
                 passing.push_back(run);

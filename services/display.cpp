@@ -64,7 +64,9 @@ void fill_or_stop(double x, double y, double fill, double border)
 {
     state.graphics = {to_pixel(x), to_pixel(y)};
     ++state.version;
-    if (!state.filler.fill(state.screen, state.graphics.x, state.graphics.y, to_colour(fill), to_colour(border)))
+    const raster::FillResult result =
+        state.filler.fill(state.screen, state.graphics.x, state.graphics.y, to_colour(fill), to_colour(border));
+    if (!result.finished)
         throw ProgramStop{"Out of memory"};
 }
 

@@ -283,78 +283,96 @@ Filler::Filler(std::size_t capacity)
     m_work.reserve(capacity);
 }
 
-bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
+FillResult Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
 {
+    FillResult result;
     if (!Framebuffer::on_screen(seed_x, seed_y))
-        return true;
+        return result;
     const int x = static_cast<int>(seed_x);
     const int y = static_cast<int>(seed_y);
-    auto seed_row = screen.row(y);
+    const auto seed_row = screen.row(y);
     if (seed_row[x] == border)
-        return true;
+        return result;
 
     m_work.clear();
-    bool exhausted = false;
     const auto push = [&](int row, int left, int right, int direction) {
         if (row < 0 || row >= kScreenHeight)
             return;
         if (m_work.size() == m_capacity) {
-            exhausted = true;
+            result.finished = false;
             return;
         }
-        // Written as one 8-byte store, so the pop that usually follows at once can
-        // take it straight from the store buffer.
-        const Span span{static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
-                        static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)};
-        std::uint64_t packed = 0;
-        std::memcpy(&packed, &span, sizeof span);
-        m_work.emplace_back();
-        std::memcpy(&m_work.back(), &packed, sizeof packed);
+        m_work.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
+                          static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
+    };
+    // Paints a run unless it already is wholly of the fill colour; says which.
+    const auto paint = [&](Colour* begin, std::size_t size) {
+        if (fill != border && holds_only(begin, size, fill))
+            return false;
+        std::memset(begin, fill, size);
+        result.painted += size;
+        return true;
     };
 
-    // The seed's own run is painted whatever it holds.
+    // The seed's run, passing the fill on both ways whatever it holds.
     int left = x;
     while (left > 0 && seed_row[left - 1] != border)
         --left;
     const int right = run_end_from(seed_row, x, border);
-    std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
+    paint(seed_row.data() + left, static_cast<std::size_t>(right - left + 1));
     push(y - 1, left, right, -1);
-    push(y + 1, left, right, +1);
+    Span span{static_cast<std::int16_t>(y + 1), static_cast<std::int16_t>(left), static_cast<std::int16_t>(right), 1};
+    bool have_span = y + 1 < kScreenHeight;
 
-    // Scanline flood fill: each span names a row and the columns of the run it was
-    // found from; every run of that row touching those columns is painted and passes
-    // the fill on, unless it already was wholly of the fill colour.
-    while (!m_work.empty() && !exhausted) {
-        Span span;
-        std::memcpy(&span, &m_work.back(), sizeof span);
-        m_work.pop_back();
-        auto row = screen.row(span.y);
-        int column = span.left;
-        while (column <= span.right) {
-            if (row[column] == border) {
+    // Scanline flood fill. A span names a row and the columns of the run it was
+    // found from; every run of that row touching those columns is painted and
+    // passes the fill on: to the row ahead, and back towards the row it came
+    // from only beyond the parent run, since within it that row is done. Beyond
+    // the seed's row, a run already wholly of the fill colour passes nothing on,
+    // which is what ends a fill whose fill colour is not its border colour. The
+    // first run found ahead is the next span, without a trip through the list.
+    for (;;) {
+        if (!have_span) {
+            if (m_work.empty() || !result.finished)
+                break;
+            span = m_work.back();
+            m_work.pop_back();
+        }
+        have_span = false;
+        const int row_y = span.y;
+        const int direction = span.direction;
+        const int first = span.left;
+        const int last = span.right;
+        const auto row = screen.row(row_y);
+        int column = first;
+        for (;;) {
+            while (column <= last && row[column] == border)
                 ++column;
-                continue;
-            }
+            if (column > last)
+                break;
             int run_left = column;
             while (run_left > 0 && row[run_left - 1] != border)
                 --run_left;
             const int run_right = run_end_from(row, column, border);
-            Colour* const run_begin = row.data() + run_left;
-            const auto run_size = static_cast<std::size_t>(run_right - run_left + 1);
-            if (!holds_only(run_begin, run_size, fill)) {
-                std::memset(run_begin, fill, run_size);
-                push(span.y + span.direction, run_left, run_right, span.direction);
-                // Back towards the row it came from, only beyond that row's run:
-                // within it, that row is already painted.
-                if (run_left < span.left)
-                    push(span.y - span.direction, run_left, span.left - 1, -span.direction);
-                if (run_right > span.right)
-                    push(span.y - span.direction, span.right + 1, run_right, -span.direction);
+            const bool painted = paint(row.data() + run_left, static_cast<std::size_t>(run_right - run_left + 1));
+            if (painted || row_y == y) {
+                const int ahead = row_y + direction;
+                if (!have_span && ahead >= 0 && ahead < kScreenHeight) {
+                    span = {static_cast<std::int16_t>(ahead), static_cast<std::int16_t>(run_left),
+                            static_cast<std::int16_t>(run_right), static_cast<std::int8_t>(direction)};
+                    have_span = true;
+                } else {
+                    push(ahead, run_left, run_right, direction);
+                }
+                if (run_left < first)
+                    push(row_y - direction, run_left, first - 1, -direction);
+                if (run_right > last)
+                    push(row_y - direction, last + 1, run_right, -direction);
             }
             column = run_right + 2;
         }
     }
-    return !exhausted;
+    return result;
 }
 
 void glyph_cell(Framebuffer& screen, int row, int column, const std::uint8_t (&glyph)[kCellHeight], Colour foreground)

@@ -571,7 +571,7 @@ TEST_F(Display, ExhaustedFillStopsWithOutOfMemory)
     for (const bool with_border : {false, true}) {
         SCOPED_TRACE(with_border ? "border_fill with a border" : "border_fill");
         clear_screen();
-        set_fill_capacity(1);
+        set_fill_capacity(0);  // a blank screen needs one pending span
         try {
             if (with_border)
                 border_fill(320, 240, 2, 12);
