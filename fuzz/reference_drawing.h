@@ -96,7 +96,14 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
     if (!Framebuffer::on_screen(seed_x, seed_y) ||
         screen.at(static_cast<int>(seed_x), static_cast<int>(seed_y)) == border)
         return;
-    std::vector<std::uint8_t> reached(kScreenWidth * kScreenHeight, 0);
+    // The pixels of the runs reached, marked with this fill's number, so the
+    // marks need no clearing between fills.
+    static std::vector<std::uint32_t> reached(kScreenWidth * kScreenHeight, 0);
+    static std::uint32_t fill_number = 0;
+    if (++fill_number == 0) {
+        std::fill(reached.begin(), reached.end(), 0);
+        fill_number = 1;
+    }
     struct Run {
         int y, left, right;
     };
@@ -110,7 +117,7 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
     };
     const auto mark = [&](const Run& run) {
         for (int x = run.left; x <= run.right; ++x)
-            reached[static_cast<std::size_t>(run.y * kScreenWidth + x)] = 1;
+            reached[static_cast<std::size_t>(run.y * kScreenWidth + x)] = fill_number;
     };
     const auto paint = [&](const Run& run) {
         for (int x = run.left; x <= run.right; ++x)
@@ -128,7 +135,7 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
             if (y < 0 || y >= kScreenHeight)
                 continue;
             for (int x = from.left; x <= from.right; ++x) {
-                if (reached[static_cast<std::size_t>(y * kScreenWidth + x)] || screen.at(x, y) == border)
+                if (reached[static_cast<std::size_t>(y * kScreenWidth + x)] == fill_number || screen.at(x, y) == border)
                     continue;
                 const Run run = run_at(x, y);
                 mark(run);

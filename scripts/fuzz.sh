@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Builds the display fuzzer with clang++-14 in its own build folder and runs it
-# for SECONDS (default 60), starting from the committed seed corpus.
-#   scripts/fuzz.sh [SECONDS]
+# for SECONDS (default 60), starting from the committed seed corpus, in one
+# process or in WORKERS parallel ones (libFuzzer's -fork) over one corpus.
+#   scripts/fuzz.sh [SECONDS [WORKERS]]
 # Inputs that crash or time out are kept in $BUILD_DIR-fuzz/artifacts; new
 # interesting inputs in $BUILD_DIR-fuzz/corpus (never in the repository). The
 # committed seeds in fuzz/corpus/display are a minimal set covering every edge
-# that a 900-second run reached (libFuzzer -merge=1 -use_counters=0).
+# that the longer runs reached (libFuzzer -merge=1 -use_counters=0). FUZZ_MAX_LEN
+# (default 2048) bounds an input's size.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-case "$seconds" in ''|*[!0-9]*) echo "fuzz.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;; esac
+workers=${2:-1}
+max_len=${FUZZ_MAX_LEN:-2048}
+for value in "$seconds" "$workers" "$max_len"; do
+  case "$value" in ''|*[!0-9]*|0*) echo "fuzz.sh: SECONDS, WORKERS and FUZZ_MAX_LEN must be whole numbers above 0, not '$value'" >&2; exit 2 ;; esac
+done
 build=${BUILD_DIR:-$root/build}-fuzz
 jobs=${JOBS:-8}
 
@@ -21,5 +27,17 @@ mkdir -p "$build/corpus" "$build/artifacts"
 # A report stops the run at once; each input may take at most 10 s.
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-"$build/fuzz/display_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=2048 -len_control=20 \
-  -print_final_stats=1 -artifact_prefix="$build/artifacts/" "$build/corpus" "$root/fuzz/corpus/display"
+options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" -len_control=20
+  -print_final_stats=1 -artifact_prefix="$build/artifacts/")
+if [ "$workers" -gt 1 ]; then
+  # The workers share the corpus in $build/corpus; the first fault stops them all.
+  options+=(-fork="$workers")
+fi
+log="$build/fuzz.log"
+status=0
+"$build/fuzz/display_fuzzer" "${options[@]}" "$build/corpus" "$root/fuzz/corpus/display" 2>&1 | tee "$log" || status=$?
+# The executions of the whole run: the last progress line of a parallel run, the
+# final statistics of a single one.
+executions=$(sed -n -e 's/^#\([0-9]*\):.*/\1/p' -e 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+echo "fuzz.sh: ${executions:-0} executions in $seconds s with $workers worker(s), status $status"
+exit "$status"
