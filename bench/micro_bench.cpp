@@ -3,12 +3,14 @@
 
 #include "demo/program.h"
 #include "demo/program_state.h"
+#include "demo/sines.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
 #include "services/machine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 
 namespace vantoli {
@@ -128,6 +130,25 @@ void draw_globe_radius_150(benchmark::State& state)
     }
 }
 BENCHMARK(draw_globe_radius_150);
+
+// The sine and cosine look-ups of a globe's arguments: the 31 angles and the
+// eight inclinations, as stored radians; per look-up.
+void sine_and_cosine_of_the_globe_arguments(benchmark::State& state)
+{
+    std::array<double, 39> arguments{};
+    std::size_t count = 0;
+    for (int degrees = 0; degrees <= 360; degrees += 12)
+        arguments[count++] = static_cast<float>(static_cast<double>(degrees) * demo::DEGREE_FACTOR);
+    for (int degrees = 90; degrees >= 6; degrees -= 12)
+        arguments[count++] = static_cast<float>(static_cast<double>(degrees) * demo::DEGREE_FACTOR);
+    for (auto _ : state)
+        for (const double radians : arguments) {
+            benchmark::DoNotOptimize(demo::sine(radians));
+            benchmark::DoNotOptimize(demo::cosine(radians));
+        }
+    state.SetItemsProcessed(state.iterations() * 2 * static_cast<std::int64_t>(arguments.size()));
+}
+BENCHMARK(sine_and_cosine_of_the_globe_arguments);
 
 void prepare_disc_radius_90(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 find_file(VANTOLI_CONSOLE_FONT default8x16.psf.gz
   PATHS /usr/share/consolefonts
   NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH
   DOC "8x16 PSF console font whose code-page-437 glyphs are compiled into the program")
 if(NOT VANTOLI_CONSOLE_FONT)
   message(FATAL_ERROR
@@ -18,8 +19,16 @@ elseif(NOT EXISTS "${VANTOLI_CONSOLE_FONT}")
     "setting, or point it at an 8x16 PSF font with a Unicode table.")
 endif()
 
-add_executable(vantoli-fontgen ${CMAKE_CURRENT_LIST_DIR}/../tools/fontgen/fontgen.cpp)
-target_link_libraries(vantoli-fontgen PRIVATE ZLIB::ZLIB)
+# A cross build runs the generator of a native build (see platform/web/).
+if(CMAKE_CROSSCOMPILING)
+  set(vantoli_fontgen ${VANTOLI_HOST_FONTGEN})
+else()
+  add_executable(vantoli-fontgen ${PROJECT_SOURCE_DIR}/tools/fontgen/fontgen.cpp
+                                 ${PROJECT_SOURCE_DIR}/platform/headless/temporary_file.cpp)
+  target_include_directories(vantoli-fontgen PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(vantoli-fontgen PRIVATE ZLIB::ZLIB)
+  set(vantoli_fontgen vantoli-fontgen)
+endif()
 
 # Adds the rule that generates the glyph table source and sets out_var to its
 # path; call it once, in the directory of the target that compiles the source.
@@ -28,8 +37,8 @@ function(vantoli_font_sources out_var)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-    COMMAND vantoli-fontgen ${VANTOLI_CONSOLE_FONT} ${output}
-    DEPENDS vantoli-fontgen ${VANTOLI_CONSOLE_FONT}
+    COMMAND ${vantoli_fontgen} ${VANTOLI_CONSOLE_FONT} ${output}
+    DEPENDS ${vantoli_fontgen} ${VANTOLI_CONSOLE_FONT}
     COMMENT "Generating the glyph table from ${VANTOLI_CONSOLE_FONT}"
     VERBATIM)
   set(${out_var} ${output} PARENT_SCOPE)

@@ -7,6 +7,8 @@
 // from the table only when it is bit for bit the tabled one; any other goes to
 // std::sin and std::cos, so the result is always theirs, exactly.
 
+#include "demo/program_state.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -16,34 +18,41 @@ namespace vantoli::demo {
 
 namespace detail {
 
-// The table is hashed by the argument's bit pattern (multiply, keep the top
-// bits), with a multiplier chosen at start-up under which no two tabled
-// arguments share a slot: a look-up is one multiply, one compare and one load.
+// The table is indexed by the number of 6-degree steps nearest the argument;
+// an entry serves only an argument with exactly its bits, so the index needs no
+// care beyond staying in range. A look-up is a multiply, an add, a range test, a
+// load and a compare.
 class SineTable {
 public:
     static constexpr int kStepDegrees = 6;
     static constexpr int kArguments = 360 / kStepDegrees + 1;
-    static constexpr int kSlotBits = 10;
 
-    struct Slot {
-        std::uint64_t key = 0;  // the bits of the argument this slot holds
+    struct Entry {
+        std::uint64_t key = 0;  // the bits of the stored radians of this multiple
         double sine = 0;
         double cosine = 0;
     };
 
     SineTable();
 
-    // The slot holding `radians`, or nullptr when it is not exactly a tabled argument.
-    const Slot* find(double radians) const
+    // The entry holding `radians`, or nullptr when it is not exactly a tabled argument.
+    const Entry* find(double radians) const
     {
-        const auto bits = std::bit_cast<std::uint64_t>(radians);
-        const Slot& slot = m_slots[static_cast<std::size_t>((bits * m_multiplier) >> (64 - kSlotBits))];
-        return slot.key == bits ? &slot : nullptr;
+        // Adding 1.5 * 2^52 leaves the nearest integer in the low bits of the sum
+        // (as in to_pixel), without a conversion instruction. A negative, huge or
+        // NaN argument gives some index that the range test or the compare turns away.
+        const auto index =
+            static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(radians * kStepsPerRadian + 6755399441055744.0));
+        if (index >= static_cast<std::uint32_t>(kArguments))
+            return nullptr;
+        const Entry& entry = m_entries[index];
+        return entry.key == std::bit_cast<std::uint64_t>(radians) ? &entry : nullptr;
     }
 
 private:
-    std::array<Slot, std::size_t{1} << kSlotBits> m_slots{};
-    std::uint64_t m_multiplier = 0;
+    static constexpr double kStepsPerRadian = 1.0 / (kStepDegrees * static_cast<double>(DEGREE_FACTOR));
+
+    std::array<Entry, kArguments> m_entries{};
 };
 
 extern const SineTable sine_table;
@@ -52,14 +61,14 @@ extern const SineTable sine_table;
 
 inline double sine(double radians)
 {
-    const detail::SineTable::Slot* slot = detail::sine_table.find(radians);
-    return slot != nullptr ? slot->sine : std::sin(radians);
+    const detail::SineTable::Entry* entry = detail::sine_table.find(radians);
+    return entry != nullptr ? entry->sine : std::sin(radians);
 }
 
 inline double cosine(double radians)
 {
-    const detail::SineTable::Slot* slot = detail::sine_table.find(radians);
-    return slot != nullptr ? slot->cosine : std::cos(radians);
+    const detail::SineTable::Entry* entry = detail::sine_table.find(radians);
+    return entry != nullptr ? entry->cosine : std::cos(radians);
 }
 
 }  // namespace vantoli::demo

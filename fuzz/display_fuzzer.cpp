@@ -452,8 +452,7 @@ private:
                 stopped = true;
             }
             const bool mirror_done =
-                m_mirror_filler->fill(m_mirror->screen, to_pixel(x), to_pixel(y), to_colour(fill), to_colour(border))
-                    .finished;
+                m_mirror_filler->fill(m_mirror->screen, to_pixel(x), to_pixel(y), to_colour(fill), to_colour(border));
             expect(mirror_done != stopped, name, "out of memory where the raster layer's fill is not, or back");
             expect_cursor(name, x, y);
             if (!stopped) {

@@ -24,6 +24,7 @@ struct DisplayState {
     std::uint64_t lines = 0;
     std::uint64_t line_alarm = 0;
     std::uint64_t version = 0;
+    PaintedWork work;
     raster::Filler filler;
 };
 
@@ -58,16 +59,25 @@ void plot_at(double x, double y, Colour colour)
     state.graphics = {to_pixel(x), to_pixel(y)};
     raster::plot(state.screen, state.graphics.x, state.graphics.y, colour);
     ++state.version;
+    ++state.work.stroke_pixels;
 }
 
 void fill_or_stop(double x, double y, double fill, double border)
 {
     state.graphics = {to_pixel(x), to_pixel(y)};
     ++state.version;
-    const raster::FillResult result =
+    const bool whole =
         state.filler.fill(state.screen, state.graphics.x, state.graphics.y, to_colour(fill), to_colour(border));
-    if (!result.finished)
+    state.work.area_pixels += state.filler.painted();
+    if (!whole)
         throw ProgramStop{"Out of memory"};
+}
+
+// The pixels of a midpoint circle of radius r: eight for each step of its loop,
+// which runs while u < v, about r / sqrt(2) times.
+std::uint64_t circle_pixels(std::int64_t r)
+{
+    return 8 * static_cast<std::uint64_t>(r > 0 ? r * 181 / 256 + 1 : 1);
 }
 
 }  // namespace
@@ -97,6 +107,7 @@ void clear_screen()
     state.screen.pixels.fill(0);
     home_cursors();
     ++state.version;
+    state.work.area_pixels += kScreenWidth * kScreenHeight;
 }
 
 void set_screen_mode()
@@ -106,6 +117,7 @@ void set_screen_mode()
     home_cursors();
     state.foreground = 15;
     ++state.version;
+    state.work.area_pixels += kScreenWidth * kScreenHeight;
 }
 
 void set_text_size(double, double)
@@ -137,6 +149,7 @@ void print_line(std::string_view text)
     }
     next_text_row();
     ++state.version;
+    state.work.characters += text.size();
 }
 
 void set_pixel(double x, double y)
@@ -156,7 +169,8 @@ void line_to(double x, double y)
     check_events();
     const Point from = state.graphics;
     state.graphics = {to_pixel(x), to_pixel(y)};
-    raster::line(state.screen, from.x, from.y, state.graphics.x, state.graphics.y, state.foreground);
+    state.work.stroke_pixels += static_cast<std::uint64_t>(
+        raster::line(state.screen, from.x, from.y, state.graphics.x, state.graphics.y, state.foreground));
     ++state.version;
     if (++state.lines == state.line_alarm)
         attention::raise(kLineAlarmAttention, std::memory_order_relaxed);
@@ -166,8 +180,10 @@ void draw_circle(double x, double y, double radius, double colour)
 {
     check_events();
     state.graphics = {to_pixel(x), to_pixel(y)};
-    raster::circle(state.screen, state.graphics.x, state.graphics.y, to_pixel(radius), to_colour(colour));
+    const std::int64_t r = to_pixel(radius);
+    raster::circle(state.screen, state.graphics.x, state.graphics.y, r, to_colour(colour));
     ++state.version;
+    state.work.stroke_pixels += circle_pixels(r);
 }
 
 void border_fill(double x, double y, double fill)
@@ -217,6 +233,11 @@ std::uint64_t screen_version()
     return state.version;
 }
 
+PaintedWork painted_work()
+{
+    return state.work;
+}
+
 void set_fill_capacity(std::size_t spans)
 {
     state.filler = raster::Filler(spans);
@@ -230,6 +251,7 @@ void internal::reset_display()
     state.lines = 0;
     state.line_alarm = 0;
     ++state.version;
+    state.work = {};
 }
 
 }  // namespace vantoli

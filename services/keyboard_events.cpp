@@ -223,4 +223,10 @@ bool input_waiting()
     return attention::word.load(std::memory_order_acquire) != 0 || !state.keys.empty();
 }
 
+bool trap_press_waiting()
+{
+    return state.traps[0].remembered.load(std::memory_order_acquire) ||
+        state.traps[1].remembered.load(std::memory_order_acquire);
+}
+
 }  // namespace vantoli

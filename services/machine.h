@@ -59,11 +59,24 @@ void raise_attention(std::uint32_t machine_bits);
 // True when a key, a trap press or a request is waiting: the predicate a
 // machine's wait_for_input sleeps on. Thread-safe.
 bool input_waiting();
+// True when an F1 or F2 press waits for check_events to take it. Thread-safe.
+bool trap_press_waiting();
 
 // The display as the machine (and a test) sees it; read on the program's thread.
 const Framebuffer& screen();
 // Changes whenever a drawing operation may have changed the screen.
 std::uint64_t screen_version();
+// What the drawing operations have painted since the services started: the
+// work a machine that takes time over its drawing charges for. Each operation
+// adds to one of the counts.
+struct PaintedWork {
+    std::uint64_t area_pixels = 0;    // clears and fills, painted a run at a time
+    std::uint64_t stroke_pixels = 0;  // points and circles (on screen or not) and lines (their part on screen)
+    std::uint64_t characters = 0;     // text cells, each written whole
+
+    friend bool operator==(const PaintedWork&, const PaintedWork&) = default;
+};
+PaintedWork painted_work();
 // How many line_to calls have run; when it reaches `count`, the next
 // check_events hands kLineAlarmAttention to the machine.
 std::uint64_t line_count();

@@ -209,7 +209,8 @@ void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour)
     put(screen, x, y, colour);
 }
 
-void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour)
+std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                  Colour colour)
 {
     if (x1 < x0) {
         std::swap(x0, x1);
@@ -224,11 +225,11 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
     const std::int64_t b = x_major ? abs_dy : dx;
     if (a == 0) {
         put(screen, x0, y0, colour);
-        return;
+        return 1;
     }
     if (Framebuffer::on_screen(x0, y0) && Framebuffer::on_screen(x1, y1)) {
         trace_on_screen(screen, x0, y0, x_major, a, b, step_y, colour);
-        return;
+        return a + 1;
     }
 
     // The j for which the major coordinate is on screen.
@@ -245,7 +246,7 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
         last = std::min(last, y0);
     }
     if (first > last)
-        return;
+        return 0;
 
     // minor(j) = floor((4jb + 3a) / 4a), kept as a quotient and a remainder.
     const std::int64_t denominator = 4 * a;
@@ -263,6 +264,7 @@ void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1
             ++minor;
         }
     }
+    return last - first + 1;
 }
 
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
@@ -283,23 +285,24 @@ Filler::Filler(std::size_t capacity)
     m_work.reserve(capacity);
 }
 
-FillResult Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
+bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
 {
-    FillResult result;
+    m_painted = 0;
     if (!Framebuffer::on_screen(seed_x, seed_y))
-        return result;
+        return true;
     const int x = static_cast<int>(seed_x);
     const int y = static_cast<int>(seed_y);
     const auto seed_row = screen.row(y);
     if (seed_row[x] == border)
-        return result;
+        return true;
 
     m_work.clear();
+    bool finished = true;
     const auto push = [&](int row, int left, int right, int direction) {
         if (row < 0 || row >= kScreenHeight)
             return;
         if (m_work.size() == m_capacity) {
-            result.finished = false;
+            finished = false;
             return;
         }
         m_work.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
@@ -310,16 +313,17 @@ FillResult Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t s
         if (fill != border && holds_only(begin, size, fill))
             return false;
         std::memset(begin, fill, size);
-        result.painted += size;
+        m_painted += size;
         return true;
     };
 
-    // The seed's run, passing the fill on both ways whatever it holds.
+    // The seed's run is painted, and passes the fill on both ways, whatever it holds.
     int left = x;
     while (left > 0 && seed_row[left - 1] != border)
         --left;
     const int right = run_end_from(seed_row, x, border);
-    paint(seed_row.data() + left, static_cast<std::size_t>(right - left + 1));
+    std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
+    m_painted = static_cast<std::uint64_t>(right - left + 1);
     push(y - 1, left, right, -1);
     Span span{static_cast<std::int16_t>(y + 1), static_cast<std::int16_t>(left), static_cast<std::int16_t>(right), 1};
     bool have_span = y + 1 < kScreenHeight;
@@ -333,7 +337,7 @@ FillResult Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t s
     // first run found ahead is the next span, without a trip through the list.
     for (;;) {
         if (!have_span) {
-            if (m_work.empty() || !result.finished)
+            if (m_work.empty() || !finished)
                 break;
             span = m_work.back();
             m_work.pop_back();
@@ -372,7 +376,7 @@ FillResult Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t s
             column = run_right + 2;
         }
     }
-    return result;
+    return finished;
 }
 
 void glyph_cell(Framebuffer& screen, int row, int column, const std::uint8_t (&glyph)[kCellHeight], Colour foreground)

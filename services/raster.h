@@ -19,19 +19,14 @@ void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour);
 
 // Both ends drawn, traced from the end with the smaller x. With extents a >= b,
 // pixel j = 0..a steps j along the longer axis and floor(j*b/a + 3/4) along the
-// other. Only the part of the line on screen costs time.
-void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour);
+// other. Only the part of the line on screen costs time. Returns the steps
+// traced: the pixels of the line whose longer-axis coordinate is on screen.
+std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                  Colour colour);
 
 // Midpoint circle of radius r around (cx, cy): (u, v) from (0, r), d = 1 - r,
 // each (u, v) reached lighting its eight reflections.
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour);
-
-// What a fill did: the summed lengths of the runs it painted, and whether it
-// finished (false if its work list ran out; the screen is then partly filled).
-struct FillResult {
-    std::size_t painted = 0;
-    bool finished = true;
-};
 
 // Paints the 4-connected region of non-border pixels holding the seed. Every run
 // of the seed's row that the fill reaches passes it on to the next rows, whatever
@@ -49,7 +44,12 @@ public:
 
     explicit Filler(std::size_t capacity = kScreenCapacity);
 
-    FillResult fill(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour fill, Colour border);
+    // False if the work list ran out; the screen is then partly filled.
+    bool fill(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour fill, Colour border);
+    // How many pixels the last fill painted: the lengths of its painted runs (the
+    // seed's run always, any other run unless it already was wholly of the fill
+    // colour), each counted once.
+    std::uint64_t painted() const { return m_painted; }
 
 private:
     struct Span {
@@ -61,6 +61,7 @@ private:
     static_assert(sizeof(Span) == 8);
     std::vector<Span> m_work;
     std::size_t m_capacity;
+    std::uint64_t m_painted = 0;
 };
 
 // Writes one 8x16 glyph into the text cell at (row, column), counted from 0:

@@ -12,6 +12,7 @@
 #include "services/font.h"
 #include "services/framebuffer.h"
 #include "services/machine.h"
+#include "tests/screen_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,10 @@ using headless::ScriptItem;
 inline constexpr Key kF1{0, kScanF1};
 inline constexpr Key kF2{0, kScanF2};
 using demo::kLinesPerGlobe;
+
+// The farewell as the program must print it, written out apart from the
+// program's own copy so that a change to either shows.
+inline constexpr std::string_view kFarewell = " Thank you for using this program. ";
 
 inline Key letter(char character)
 {
@@ -107,15 +112,33 @@ inline std::string describe_differences(const Framebuffer& actual, const Framebu
     return std::to_string(count) + " pixels differ. " + text.str();
 }
 
-// Writes `name`_actual.png and `name`_expected.png into the test's temporary
-// folder so a mismatch can be looked at, and says where.
-inline std::string save_mismatch(const std::string& name, const Framebuffer& actual, const Framebuffer& expected)
+// Where two screens differ, in light red (12); where they agree, dark grey (8)
+// for any colour but black.
+inline std::unique_ptr<Framebuffer> difference_picture(const Framebuffer& actual, const Framebuffer& expected)
+{
+    auto difference = std::make_unique<Framebuffer>();
+    for (std::size_t i = 0; i < difference->pixels.size(); ++i)
+        difference->pixels[i] = actual.pixels[i] != expected.pixels[i] ? 12 : expected.pixels[i] != 0 ? 8 : 0;
+    return difference;
+}
+
+// The folder where mismatched screens are written for a look.
+inline std::filesystem::path mismatch_folder()
 {
     const auto folder = std::filesystem::temp_directory_path() / "vantoli-test-pictures";
     std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Writes `name`_actual.png, `name`_expected.png and `name`_diff.png into the
+// mismatch folder so a mismatch can be looked at, and says where.
+inline std::string save_mismatch(const std::string& name, const Framebuffer& actual, const Framebuffer& expected)
+{
+    const auto folder = mismatch_folder();
     std::string error;
     headless::write_png(folder / (name + "_actual.png"), actual, error);
     headless::write_png(folder / (name + "_expected.png"), expected, error);
+    headless::write_png(folder / (name + "_diff.png"), *difference_picture(actual, expected), error);
     return "pictures in " + folder.string();
 }
 
@@ -146,21 +169,7 @@ inline void put_text(Framebuffer& screen, int row, int column, std::string_view 
         put_cell(screen, row, column++, static_cast<unsigned char>(character), ink);
 }
 
-// Whether the cell shows exactly `code` in `ink` on colour 0.
-inline ::testing::AssertionResult cell_shows(const Framebuffer& screen, int row, int column, unsigned char code,
-                                             Colour ink)
-{
-    for (int line = 0; line < kCellHeight; ++line)
-        for (int bit = 0; bit < kCellWidth; ++bit) {
-            const bool set = (kFontGlyphs[code][line] & (0x80 >> bit)) != 0;
-            const Colour actual = screen.at(8 * (column - 1) + bit, 16 * (row - 1) + line);
-            if (actual != (set ? ink : 0))
-                return ::testing::AssertionFailure()
-                    << "row " << row << " column " << column << " should show code " << int(code) << " in colour "
-                    << int(ink) << ", but line " << line << " pixel " << bit << " has colour " << int(actual);
-        }
-    return ::testing::AssertionSuccess();
-}
+using test::cell_shows;
 
 inline void expect_text(const Framebuffer& screen, int row, int column, std::string_view text, Colour ink)
 {

@@ -5,6 +5,7 @@
 #include "services/machine.h"
 #include "services/raster.h"
 #include "tests/ascii_art.h"
+#include "tests/screen_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,6 @@ namespace {
 
 using namespace vantoli;
 using namespace vantoli::test;
-
-using Pixel = std::pair<std::int64_t, std::int64_t>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -55,34 +54,14 @@ protected:
     void SetUp() override { attach_machine(m_machine); }
     void TearDown() override { set_fill_capacity(raster::Filler::kScreenCapacity); }
 
-    // Every pixel that is not black, sorted by (x, y).
-    static std::vector<Pixel> lit_pixels()
-    {
-        std::vector<Pixel> lit;
-        for (int x = 0; x < kScreenWidth; ++x)
-            for (int y = 0; y < kScreenHeight; ++y)
-                if (screen().at(x, y) != kBlack)
-                    lit.emplace_back(x, y);
-        return lit;
-    }
+    static std::vector<Pixel> lit_pixels() { return test::lit_pixels(screen()); }
 
     // Covers the whole screen in one colour through the display's own fill.
     static void paint_screen(Colour colour) { border_fill(0, 0, colour, colour == 5 ? 6 : 5); }
 
-    // Whether the cell at (row, column), counted from 1, shows the glyph of `code`
-    // in `colour` on black.
     static ::testing::AssertionResult cell_shows(int row, int column, unsigned char code, Colour colour)
     {
-        for (int line = 0; line < kCellHeight; ++line)
-            for (int i = 0; i < kCellWidth; ++i) {
-                const int x = kCellWidth * (column - 1) + i;
-                const int y = kCellHeight * (row - 1) + line;
-                const Colour expected = (kFontGlyphs[code][line] & (0x80 >> i)) ? colour : kBlack;
-                if (screen().at(x, y) != expected)
-                    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") of the cell is "
-                                                         << int{screen().at(x, y)} << ", not " << int{expected};
-            }
-        return ::testing::AssertionSuccess();
+        return test::cell_shows(screen(), row, column, code, colour);
     }
 
     // Whether every pixel outside the given pixel rectangle has `colour`.

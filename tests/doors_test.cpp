@@ -12,8 +12,6 @@
 namespace vantoli::demo_tests {
 namespace {
 
-constexpr const char* kFarewell = " Thank you for using this program. ";
-
 // A machine of the test's own that counts every check and stops the program
 // just before check `stop_at`, so the screen then is the screen between the
 // two steps. A key for the title screen waits in the buffer from the start.

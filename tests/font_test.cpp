@@ -574,6 +574,26 @@ TEST_F(FontGenerator, RejectsBadFontsWithOneLineAndNoOutput)
         }
     }
 
+    // PSF2 tables broken inside a UTF-8 character: cut after the last one's
+    // first byte, that byte made a stray continuation byte, and an 'A' in the
+    // overlong two-byte form.
+    const std::string good_psf2 = encode_psf2(font);
+    const std::size_t table = 32 + font.glyphs.size() * 16;
+    std::size_t last_lead = good_psf2.size();
+    for (std::size_t offset = table; offset < good_psf2.size(); ++offset) {
+        const auto byte = static_cast<unsigned char>(good_psf2[offset]);
+        if (byte >= 0xC0 && byte < 0xFE)
+            last_lead = offset;
+    }
+    ASSERT_LT(last_lead, good_psf2.size());
+    const std::string psf2_cut_in_character = good_psf2.substr(0, last_lead + 1);
+    std::string psf2_stray_continuation = good_psf2;
+    psf2_stray_continuation[last_lead] = '\x80';
+    std::string psf2_overlong = good_psf2;
+    const std::size_t letter_a = psf2_overlong.find('A', table);
+    ASSERT_NE(letter_a, std::string::npos);
+    psf2_overlong.replace(letter_a, 1, "\xC1\x81");
+
     // A gzip stream cut off halfway through.
     const auto gzip_path = m_directory / "whole.gz";
     gzFile gzip = gzopen(gzip_path.c_str(), "wb");
@@ -601,6 +621,9 @@ TEST_F(FontGenerator, RejectsBadFontsWithOneLineAndNoOutput)
         {"no Unicode table", true, no_table, "no Unicode table"},
         {"no glyph for U+2302", true, missing_house, "0x7F"},
         {"gzip stream cut short", true, cut_gzip, "cannot read"},
+        {"PSF2 table cut inside a character", true, psf2_cut_in_character, "truncated"},
+        {"PSF2 table with a stray continuation byte", true, psf2_stray_continuation, "bad UTF-8"},
+        {"PSF2 table with an overlong character", true, psf2_overlong, "bad UTF-8"},
     };
     const auto input = m_directory / "font.psf";
     const auto output = m_directory / "glyphs.cpp";

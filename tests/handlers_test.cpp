@@ -11,7 +11,6 @@
 namespace vantoli::demo_tests {
 namespace {
 
-constexpr const char* kFarewell = " Thank you for using this program. ";
 constexpr Colour kFarewellCyan = 3;
 
 // The farewell band of the animation over `picture`: rows 14 to 16, columns 24

@@ -9,6 +9,8 @@
 // that moment. Every failure prints the seed that reproduces it; rerun that one
 // alone with VANTOLI_STORM_SEED=SEED.
 
+#include "demo/program.h"
+#include "demo_support.h"
 #include "platform/headless/headless_machine.h"
 #include "services/display.h"
 #include "services/font.h"
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -38,6 +41,7 @@ using headless::RunResult;
 using headless::RunSettings;
 using headless::ScriptItem;
 using When = ScriptItem::When;
+using vantoli::demo_tests::kFarewell;
 
 using demo::kLinesPerGlobe;
 constexpr std::uint32_t kFirstSeed = 20261223;
@@ -99,6 +103,17 @@ Colour globe_colour(std::uint64_t number)
     return number == 1 ? 15 : cycle[(number - 2) % cycle.size()];
 }
 
+// The steps the model counts on, checked against the program by
+// TheModelsStepCountsAreTheProgramsOwn. From the step that sets phase 2 to the
+// sky's clear_screen, both included, since a handler started at clear_screen's
+// check still runs over the title: the assignment, the five that set up the
+// globes' area, and the clear_screen.
+constexpr int kStepsOverTheTitle = 7;
+// Between two lines of a curve, the next line_to included: the angle's advance
+// and test, angle_rad, the pass decision, px, py and line_to. After a globe's
+// last line there are more before the next disc is drawn.
+constexpr int kStepsBetweenLines = 7;
+
 enum class Farewell { None, Partial, Drawn };
 
 struct Prediction {
@@ -141,10 +156,10 @@ public:
             m_starts = 0;
             check();
             m_phase = 2;
-            // ...and later ones over the title screen, which stays whole for the
-            // six steps before the sky's clear_screen.
+            // ...and later ones over the title screen, which stays whole up to
+            // the sky's clear_screen.
             settle();
-            note_chain(7);
+            note_chain(kStepsOverTheTitle);
             m_prediction.over_title = false;
             animate();
         } catch (const Stop& stop) {
@@ -276,13 +291,10 @@ private:
                 throw Stop{Outcome::Globes};
             m_lines = std::max(m_lines, m_items[m_next].moment);
             press_due();
-            // Between two lines there are seven steps (the angle's advance and
-            // test, angle_rad, the pass decision, px, py and line_to), and more
-            // after a globe's last line before the next disc is drawn.
             m_starts = 0;
             check();
             settle();
-            note_chain(7);
+            note_chain(kStepsBetweenLines);
         }
     }
 
@@ -304,18 +316,11 @@ private:
 // `blank_rows` rows of black cells above and below it.
 bool farewell_at(const Framebuffer& screen, int row, int column, int blank_rows)
 {
-    constexpr std::string_view text = " Thank you for using this program. ";
     for (int r = row - blank_rows; r <= row + blank_rows; ++r)
-        for (int c = 0; c < static_cast<int>(text.size()); ++c) {
-            const auto code = static_cast<unsigned char>(r == row ? text[static_cast<std::size_t>(c)] : ' ');
-            for (int line = 0; line < kCellHeight; ++line)
-                for (int bit = 0; bit < kCellWidth; ++bit) {
-                    const bool ink = (kFontGlyphs[code][line] & (0x80 >> bit)) != 0;
-                    const int x = (column - 1 + c) * kCellWidth + bit;
-                    const int y = (r - 1) * kCellHeight + line;
-                    if (screen.at(x, y) != (ink ? 3 : 0))
-                        return false;
-                }
+        for (int c = 0; c < static_cast<int>(kFarewell.size()); ++c) {
+            const auto code = static_cast<unsigned char>(r == row ? kFarewell[static_cast<std::size_t>(c)] : ' ');
+            if (!vantoli::test::cell_shows(screen, r, column + c, code, 3))
+                return false;
         }
     return true;
 }
@@ -559,6 +564,79 @@ void expect_as_predicted(const Observed& observed, const Prediction& predicted)
                   "in the band");
     if (farewell && predicted.band)
         expect_within(found.inside, colours({0, 3}), "in the band");
+}
+
+// A machine that counts every check of the program's first globe and notes, by
+// check number, the check before the step that set phase 2, the one before the
+// sky's clear_screen, and the one before each line_to.
+class StepCounter final : public vantoli::Machine {
+public:
+    struct Stop {};
+
+    void start() override
+    {
+        press_key({'a', 0});  // for the title screen's wait
+        raise_attention(kCountAttention);
+    }
+    std::int32_t hundredths_since_midnight() override { return 0; }
+    void wait_for_input() override { throw Stop{}; }
+    void attend(std::uint32_t bits) override
+    {
+        if ((bits & kCountAttention) == 0)
+            return;
+        ++m_checks;
+        if (m_phase_check == 0 && vantoli::demo::phase.stored() == 2)
+            m_phase_check = m_checks - 1;
+        if (m_phase_check != 0 && m_clear_check == 0 && m_checks > m_phase_check + 1 && screen_is_black())
+            m_clear_check = m_checks - 1;
+        if (line_count() > m_line_checks.size())
+            m_line_checks.push_back(m_checks - 1);
+        if (line_count() >= kLinesPerGlobe)
+            throw Stop{};
+        raise_attention(kCountAttention);
+    }
+
+    std::uint64_t phase_check() const { return m_phase_check; }
+    std::uint64_t clear_check() const { return m_clear_check; }
+    const std::vector<std::uint64_t>& line_checks() const { return m_line_checks; }
+
+private:
+    static constexpr std::uint32_t kCountAttention = 1u << 12;
+
+    static bool screen_is_black()
+    {
+        const auto& pixels = vantoli::screen().pixels;
+        return std::all_of(pixels.begin(), pixels.end(), [](Colour colour) { return colour == 0; });
+    }
+
+    std::uint64_t m_checks = 0;
+    std::uint64_t m_phase_check = 0;
+    std::uint64_t m_clear_check = 0;
+    std::vector<std::uint64_t> m_line_checks;
+};
+
+// The model lets a chain of handlers start one per step only as long as the
+// steps it counts on last; if the program's steps change (the globe routine, the
+// main sequence), the model must change with them.
+TEST(KeyStorm, TheModelsStepCountsAreTheProgramsOwn)
+{
+    StepCounter counter;
+    try {
+        vantoli::demo::run_program(counter);
+    } catch (const StepCounter::Stop&) {
+    }
+    ASSERT_NE(counter.phase_check(), 0u) << "phase 2 was never set";
+    ASSERT_NE(counter.clear_check(), 0u) << "the sky's clear_screen never ran";
+    EXPECT_EQ(counter.clear_check() - counter.phase_check() + 1, static_cast<std::uint64_t>(kStepsOverTheTitle))
+        << "the steps from phase 2 to the sky's clear_screen changed: the key model's kStepsOverTheTitle must follow";
+
+    const std::vector<std::uint64_t>& lines = counter.line_checks();
+    ASSERT_EQ(lines.size(), kLinesPerGlobe);
+    std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t n = 1; n < lines.size(); ++n)
+        fewest = std::min(fewest, lines[n] - lines[n - 1]);
+    EXPECT_EQ(fewest, static_cast<std::uint64_t>(kStepsBetweenLines))
+        << "the fewest steps between two lines of a globe changed: the key model's kStepsBetweenLines must follow";
 }
 
 TEST(KeyStorm, RunsEndAsTheKeyRulesSay)

@@ -1,6 +1,7 @@
 #include "services/raster.h"
 
 #include "tests/ascii_art.h"
+#include "tests/screen_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -25,25 +26,12 @@ using vantoli::kScreenWidth;
 using namespace vantoli::test;
 namespace raster = vantoli::raster;
 
-using Pixel = std::pair<std::int64_t, std::int64_t>;
-
 // A framebuffer is 300 KiB: too large for the stack of every test.
 std::unique_ptr<Framebuffer> blank_screen(Colour colour = kBlack)
 {
     auto screen = std::make_unique<Framebuffer>();
     screen->pixels.fill(colour);
     return screen;
-}
-
-// Every pixel that is not black, sorted by (x, y).
-std::vector<Pixel> lit_pixels(const Framebuffer& screen)
-{
-    std::vector<Pixel> lit;
-    for (int x = 0; x < kScreenWidth; ++x)
-        for (int y = 0; y < kScreenHeight; ++y)
-            if (screen.at(x, y) != kBlack)
-                lit.emplace_back(x, y);
-    return lit;
 }
 
 std::vector<Pixel> sorted(std::vector<Pixel> pixels)
@@ -499,11 +487,11 @@ TEST(RasterFill, StaysInsideACircleOfItsBorderColour)
             screen->pixels.fill(kBlack);
             raster::circle(*screen, cx, cy, r, 8);
             const auto before = std::make_unique<Framebuffer>(*screen);
-            const raster::FillResult result = filler.fill(*screen, cx, cy, 8, 8);
-            ASSERT_TRUE(result.finished);
+            const bool finished = filler.fill(*screen, cx, cy, 8, 8);
+            ASSERT_TRUE(finished);
             ASSERT_TRUE(screen->pixels == expected_disc(cx, cy, r, 8)->pixels)
                 << "radius " << r << " centre (" << cx << ", " << cy << ")";
-            ASSERT_EQ(result.painted, changed_pixels(*before, *screen))
+            ASSERT_EQ(filler.painted(), changed_pixels(*before, *screen))
                 << "radius " << r << " centre (" << cx << ", " << cy << ")";
         }
     }
@@ -703,7 +691,7 @@ TEST(RasterFill, SmallPictures)
         auto expected = blank_screen(kBorderColour);
         paint_art(*expected, 100, 100, fill.after);
         raster::Filler filler;
-        EXPECT_TRUE(filler.fill(*screen, 100 + fill.seed_x, 100 + fill.seed_y, fill.fill, fill.border).finished);
+        EXPECT_TRUE(filler.fill(*screen, 100 + fill.seed_x, 100 + fill.seed_y, fill.fill, fill.border));
         const int width = static_cast<int>(fill.after.find('\n'));
         const int height = static_cast<int>(std::count(fill.after.begin(), fill.after.end(), '\n'));
         EXPECT_EQ(read_art(*screen, 100, 100, width, height), fill.after);
@@ -729,7 +717,7 @@ TEST(RasterFill, TheScreenEdgesBoundIt)
         const std::int64_t seed_x = corner.first == 0 ? 0 : kScreenWidth - 1;
         const std::int64_t seed_y = corner.second == 0 ? 0 : kScreenHeight - 1;
         raster::Filler filler;
-        EXPECT_TRUE(filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour).finished);
+        EXPECT_TRUE(filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour));
         EXPECT_EQ(read_art(*screen, static_cast<int>(corner.first), static_cast<int>(corner.second), 3, 3), after);
     }
 }
@@ -745,9 +733,9 @@ TEST(RasterFill, SeedOffScreenPaintsNothing)
     for (const auto& [x, y] : seeds) {
         SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         auto screen = blank_screen();
-        const raster::FillResult result = filler.fill(*screen, x, y, kFillColour, kBorderColour);
-        EXPECT_TRUE(result.finished);
-        EXPECT_EQ(result.painted, 0u);
+        const bool finished = filler.fill(*screen, x, y, kFillColour, kBorderColour);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(filler.painted(), 0u);
         EXPECT_TRUE(lit_pixels(*screen).empty());
     }
 }
@@ -760,9 +748,9 @@ TEST(RasterFill, FullScreen)
     for (const auto& [x, y] : seeds) {
         SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         auto screen = blank_screen();
-        const raster::FillResult result = filler.fill(*screen, x, y, kFillColour, kBorderColour);
-        EXPECT_TRUE(result.finished);
-        EXPECT_EQ(result.painted, std::size_t{kScreenWidth} * kScreenHeight);
+        const bool finished = filler.fill(*screen, x, y, kFillColour, kBorderColour);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(filler.painted(), std::size_t{kScreenWidth} * kScreenHeight);
         EXPECT_TRUE(
             std::all_of(screen->pixels.begin(), screen->pixels.end(), [](Colour c) { return c == kFillColour; }));
     }
@@ -822,7 +810,7 @@ TEST(RasterFill, WholeScreenPatternsNeverExhaustTheDefaultWorkList)
                     screen->pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = kBorderColour;
         auto expected = std::make_unique<Framebuffer>(*screen);
         flood(*expected, 0, 0, kFillColour, kBorderColour);
-        EXPECT_TRUE(filler.fill(*screen, 0, 0, kFillColour, kBorderColour).finished);
+        EXPECT_TRUE(filler.fill(*screen, 0, 0, kFillColour, kBorderColour));
         EXPECT_TRUE(screen->pixels == expected->pixels);
     }
 }
@@ -852,11 +840,11 @@ TEST(RasterFill, RandomMazesFillTheir4ConnectedRegion)
                 const auto before = std::make_unique<Framebuffer>(*screen);
                 auto expected = std::make_unique<Framebuffer>(*screen);
                 flood(*expected, seed_x, seed_y, kFillColour, kBorderColour);
-                const raster::FillResult result = filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour);
-                EXPECT_TRUE(result.finished);
+                const bool finished = filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour);
+                EXPECT_TRUE(finished);
                 EXPECT_TRUE(screen->pixels == expected->pixels);
                 if (!strewn_seed_row) {
-                    EXPECT_EQ(result.painted, changed_pixels(*before, *screen));
+                    EXPECT_EQ(filler.painted(), changed_pixels(*before, *screen));
                 }
             }
         }
@@ -874,9 +862,9 @@ TEST(RasterFill, ASeedRowOfPreFilledRunsFinishes)
         auto screen = blank_screen();
         for (int x = 0; x < kScreenWidth; ++x)
             screen->row(seed_y)[static_cast<std::size_t>(x)] = x % 2 == 0 ? kFillColour : kBorderColour;
-        const raster::FillResult result = filler.fill(*screen, 320, seed_y, kFillColour, kBorderColour);
-        EXPECT_TRUE(result.finished);
-        EXPECT_EQ(result.painted, std::size_t{kScreenWidth} * (kScreenHeight - 1));
+        const bool finished = filler.fill(*screen, 320, seed_y, kFillColour, kBorderColour);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(filler.painted(), std::size_t{kScreenWidth} * (kScreenHeight - 1) + 1);  // and the seed's run
         for (int y = 0; y < kScreenHeight; ++y)
             for (int x = 0; x < kScreenWidth; ++x)
                 if (screen->at(x, y) != (y == seed_y && x % 2 == 1 ? kBorderColour : kFillColour))
@@ -899,18 +887,18 @@ TEST(RasterFill, ReportsAnExhaustedWorkList)
         auto screen = blank_screen(kBorderColour);
         paint_art(*screen, 100, 100, serpentine);
         raster::Filler filler(capacity);
-        EXPECT_FALSE(filler.fill(*screen, 101, 101, kFillColour, kBorderColour).finished);
+        EXPECT_FALSE(filler.fill(*screen, 101, 101, kFillColour, kBorderColour));
     }
     {
         SCOPED_TRACE("a blank screen with room for no span, then a strip on the top row");
         auto screen = blank_screen();
         raster::Filler filler(0);
-        EXPECT_FALSE(filler.fill(*screen, 320, 240, kFillColour, kBorderColour).finished);
+        EXPECT_FALSE(filler.fill(*screen, 320, 240, kFillColour, kBorderColour));
         // The strip's only neighbour row is the border row below it, the span
         // that goes straight on without the list.
         auto strip = blank_screen(kBorderColour);
         paint_art(*strip, 100, 0, ".....");
-        EXPECT_TRUE(filler.fill(*strip, 102, 0, kFillColour, kBorderColour).finished);
+        EXPECT_TRUE(filler.fill(*strip, 102, 0, kFillColour, kBorderColour));
         EXPECT_EQ(read_art(*strip, 99, 0, 7, 2), "#ooooo#\n#######\n");
     }
 }

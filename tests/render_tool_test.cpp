@@ -161,6 +161,13 @@ protected:
     fs::path m_folder;
 };
 
+std::string frame_name(int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", number);
+    return name;
+}
+
 std::vector<std::uint8_t> in_process_frame(std::vector<ScriptItem> keys, std::uint64_t globes,
                                            std::int32_t hundredths = 0)
 {
@@ -259,12 +266,102 @@ TEST_F(RenderTool, WritesNumberedFramesEveryKGlobes)
     EXPECT_FALSE(fs::exists(file("frames/frame-000000.png")));
 }
 
+// The pixels of one colour in a frame.
+std::size_t count_of(const IndexedPng& frame, std::uint8_t colour)
+{
+    return static_cast<std::size_t>(std::count(frame.indices.begin(), frame.indices.end(), colour));
+}
+
+// At --speed 2 and 30 frames a second the frames show what a watcher sees of
+// the second globe (green, of radius 75 at the default clock): its disc grey, then blue, then its
+// lines a few at a time, the family around the horizontal axis before the
+// other, each for as long as the model charges: an area pixel 1 / 129,600 s at
+// this speed, a stroke pixel eight times that, a circle of radius r eight
+// pixels for each of its r / sqrt(2) steps.
+TEST_F(RenderTool, PacedFramesShowEachDiscGreyThenBlueThenTheGlobeDrawn)
+{
+    const Result result = render({"--keys", "a", "--globes", "2", "--frames", "frames", "--speed", "2", "--fps", "30"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "outcome=globes globes=2\n");
+    std::vector<IndexedPng> frames;
+    for (int number = 1; fs::exists(file("frames/" + frame_name(number))); ++number) {
+        frames.emplace_back();
+        ASSERT_TRUE(read_png(file("frames/" + frame_name(number)), frames.back()));
+    }
+    ASSERT_GT(frames.size(), 30u);
+    EXPECT_TRUE(frames.back().indices == in_process_frame({typed(letter('a'))}, 2));
+
+    // The second run of frames that hold grey is the second globe's disc.
+    constexpr double kAreaSeconds = 1.0 / 129'600;
+    std::size_t first = 0;
+    for (int run = 0; run < 2; ++run) {
+        while (first < frames.size() && count_of(frames[first], 8) == 0)
+            ++first;
+        if (run == 0)
+            while (first < frames.size() && count_of(frames[first], 8) != 0)
+                ++first;
+    }
+    std::size_t after_grey = first;
+    std::size_t grey = 0;
+    int left = kScreenWidth, right = -1, top = kScreenHeight, bottom = -1;
+    for (; after_grey < frames.size() && count_of(frames[after_grey], 8) != 0; ++after_grey) {
+        grey = std::max(grey, count_of(frames[after_grey], 8));
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (frames[after_grey].indices[static_cast<std::size_t>(y * kScreenWidth + x)] == 8) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+    }
+    ASSERT_LT(after_grey, frames.size());
+    const int r = (right - left) / 2, center_x = (left + right) / 2, center_y = (top + bottom) / 2;
+    SCOPED_TRACE("disc of radius " + std::to_string(r) + " at (" + std::to_string(center_x) + ", " +
+                 std::to_string(center_y) + ")");
+    EXPECT_EQ(bottom - top, right - left);
+    const double circle_seconds = 8 * 8 * (r * 181 / 256 + 1) * kAreaSeconds;
+    // Grey from its ring to the blue fill: the ring, the grey fill, the blue ring.
+    const double grey_seconds = 2 * circle_seconds + static_cast<double>(grey) * kAreaSeconds;
+    EXPECT_NEAR(static_cast<double>(after_grey - first), grey_seconds * 30, 1.5);
+
+    // Blue: no grey and no line yet, for as long as the blue fill's charge.
+    std::size_t lines_begin = after_grey;
+    while (lines_begin < frames.size() && count_of(frames[lines_begin], 2) == 0)
+        ++lines_begin;
+    EXPECT_NEAR(static_cast<double>(lines_begin - after_grey), static_cast<double>(grey) * kAreaSeconds * 30, 1.5);
+
+    // Then the lines, part-drawn over many frames: at least their distinct
+    // pixels' charge, the first family alone first (nothing in the middle of
+    // the centre row, which only the second family crosses), then the other.
+    const std::size_t final_green = count_of(frames.back(), 2);
+    const auto middle_of_centre_row = [&](const IndexedPng& frame) {
+        for (int x = center_x - r + 3; x <= center_x + r - 3; ++x)
+            if (frame.indices[static_cast<std::size_t>(center_y * kScreenWidth + x)] == 2)
+                return true;
+        return false;
+    };
+    std::size_t part_drawn = 0, first_family_alone = 0, both_families = 0;
+    std::size_t previous = 0;
+    for (std::size_t i = lines_begin; i + 1 < frames.size(); ++i) {
+        const std::size_t green = count_of(frames[i], 2);
+        EXPECT_GE(green, previous) << "frame " << i + 1;
+        previous = green;
+        if (green > 0 && green < final_green) {
+            ++part_drawn;
+            ++(middle_of_centre_row(frames[i]) ? both_families : first_family_alone);
+        }
+    }
+    EXPECT_GE(static_cast<double>(part_drawn), 8.0 * static_cast<double>(final_green) * kAreaSeconds * 30 - 1);
+    EXPECT_GE(first_family_alone, 3u);
+    EXPECT_GE(both_families, 3u);
+}
+
 TEST_F(RenderTool, HelpDescribesEveryOption)
 {
     const Result result = render({"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* option : {"--clock", "--keys", "--globes", "--out", "--raw", "--frames", "--every", "--help"})
+    for (const char* option :
+         {"--clock", "--keys", "--globes", "--out", "--raw", "--frames", "--every", "--speed", "--fps", "--help"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     EXPECT_NE(result.out.find("outcome="), std::string::npos);
     EXPECT_NE(result.out.find("xample"), std::string::npos);

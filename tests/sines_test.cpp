@@ -38,6 +38,19 @@ TEST(Sines, EveryAngleOfTheGlobeIsStdSinAndCosOfItsStoredRadians)
     }
 }
 
+// Every multiple of 6 degrees is served from the table, not only right: the
+// index it computes must land on its own entry.
+TEST(Sines, EveryTabledArgumentIsFoundInTheTable)
+{
+    for (int degrees = 0; degrees <= 360; degrees += 6) {
+        SCOPED_TRACE("degrees " + std::to_string(degrees));
+        const double stored = static_cast<float>(static_cast<double>(degrees) * DEGREE_FACTOR);
+        const auto* entry = detail::sine_table.find(stored);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->key, bits(stored));
+    }
+}
+
 TEST(Sines, ZeroGivesExactlyZeroAndOne)
 {
     EXPECT_EQ(bits(sine(0.0)), bits(0.0));

@@ -3,9 +3,11 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/picture.h"
+#include "platform/pace/pace_clock.h"
 #include "services/machine.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,7 +22,8 @@ namespace {
 using namespace vantoli;
 
 constexpr const char* kUsage = "usage: vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
-                               "                      [--out FILE.png] [--raw FILE] [--frames DIR [--every K]]\n"
+                               "                      [--out FILE.png] [--raw FILE]\n"
+                               "                      [--frames DIR [--every K | --speed N [--fps F]]]\n"
                                "       vantoli-render --help | --version\n";
 
 constexpr const char* kHelp =
@@ -40,6 +43,9 @@ constexpr const char* kHelp =
     "  --raw FILE           write it as 307200 bytes of colour indices, row by row\n"
     "  --frames DIR         also write DIR/frame-000001.png, ... each time K more globes are complete\n"
     "  --every K            K for --frames (default 1)\n"
+    "  --speed N            instead, the frames a window at --speed N shows (N globes a second,\n"
+    "                       a decimal from 0.001 up, or max): F frames a second of the paced time\n"
+    "  --fps F              F for --speed (default 30, at most 1000)\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -51,9 +57,12 @@ constexpr const char* kHelp =
     "command line or a file that cannot be written.\n"
     "\n"
     "Example: the farewell over the sixth globe, as a PNG:\n"
-    "  vantoli-render --clock 12:00:00.00 --keys a,F1@g6 --out farewell.png\n";
+    "  vantoli-render --clock 12:00:00.00 --keys a,F1@g6 --out farewell.png\n"
+    "Example: the first three globes as a window at --speed 2 shows them, 30 frames a second:\n"
+    "  vantoli-render --keys a --globes 3 --frames frames --speed 2 --fps 30\n";
 
 constexpr std::uint64_t kMaxCount = 1'000'000'000;
+constexpr double kMaxFrameRate = 1000;
 
 // A command line the tool refuses; the message names what is wrong.
 struct UsageError {
@@ -67,7 +76,7 @@ struct OutputError {
 
 // The options as given, each at most once.
 struct Options {
-    std::optional<std::string> clock, keys, globes, out, raw, frames, every;
+    std::optional<std::string> clock, keys, globes, out, raw, frames, every, speed, fps;
 };
 
 // The options that take a value, and where each one's value goes.
@@ -77,9 +86,9 @@ struct OptionEntry {
 };
 
 constexpr OptionEntry kOptionTable[] = {
-    {"--clock", &Options::clock}, {"--keys", &Options::keys}, {"--globes", &Options::globes},
-    {"--out", &Options::out},     {"--raw", &Options::raw},   {"--frames", &Options::frames},
-    {"--every", &Options::every},
+    {"--clock", &Options::clock}, {"--keys", &Options::keys},   {"--globes", &Options::globes},
+    {"--out", &Options::out},     {"--raw", &Options::raw},     {"--frames", &Options::frames},
+    {"--every", &Options::every}, {"--speed", &Options::speed}, {"--fps", &Options::fps},
 };
 
 // What the command line asks for.
@@ -124,6 +133,17 @@ std::optional<std::int32_t> parse_clock(std::string_view text)
     if (hours < 0 || minutes < 0 || seconds < 0 || hundredths < 0)
         return std::nullopt;
     return ((hours * 60 + minutes) * 60 + seconds) * 100 + hundredths;
+}
+
+// Frames a second: a decimal above 0, at most 1000.
+std::optional<double> parse_frame_rate(const std::string& text)
+{
+    double value = 0;
+    const auto [stop, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || problem != std::errc{} || stop != text.data() + text.size() || !(value > 0) ||
+        !(value <= kMaxFrameRate))
+        return std::nullopt;
+    return value;
 }
 
 bool ends_in_png(std::string_view name)
@@ -207,6 +227,25 @@ Plan parse_options(int argc, char** argv)
         settings.globe_limit = count_option("--globes", *options.globes);
     if (options.every && !options.frames)
         throw UsageError{"--every goes with --frames"};
+    if (options.speed) {
+        std::string error;
+        const auto speed = pace::parse_speed(*options.speed, error);
+        if (!speed)
+            throw UsageError{error};
+        if (!options.frames)
+            throw UsageError{"--speed goes with --frames"};
+        settings.speed = *speed;
+    }
+    if (options.fps) {
+        const auto rate = parse_frame_rate(*options.fps);
+        if (!rate)
+            throw UsageError{"bad --fps " + in_quotes(*options.fps) + " (frames a second, above 0 and at most 1000)"};
+        if (settings.speed == 0)
+            throw UsageError{"--fps goes with a paced --speed (from 0.001 to below 1000000, not max)"};
+        settings.frames_per_second = *rate;
+    }
+    if (options.every && settings.speed > 0)
+        throw UsageError{"--every counts globes, a paced run's frames come --fps times a second: give one of them"};
     if (options.frames)
         settings.frame_every = options.every ? count_option("--every", *options.every) : 1;
 

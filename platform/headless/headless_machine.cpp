@@ -43,11 +43,22 @@ RunResult HeadlessMachine::run()
     m_next_key = 0;
     m_checks = 0;
     m_next_frame = m_settings.frame_every == 0 ? kNever : m_settings.frame_every * kLinesPerGlobe;
+    m_pace.reset();
+    m_paced_frames = 0;
+    if (m_settings.speed > 0) {
+        m_pace.emplace(m_settings.speed);
+        m_next_frame = kNever;
+    }
     Outcome outcome = Outcome::Ended;
     try {
         demo::run_program(*this);
     } catch (const RunStop& stop) {
         outcome = stop.outcome;
+    }
+    // A window goes on showing the last screen: the next frame has it.
+    if (m_pace && m_settings.on_frame && (m_paced_frames == 0 || screen_version() != m_framed_version)) {
+        ++m_paced_frames;
+        m_settings.on_frame(line_count() / kLinesPerGlobe);
     }
     return {outcome, line_count() / kLinesPerGlobe};
 }
@@ -95,9 +106,24 @@ void HeadlessMachine::arm_alarms()
         raise_attention(kStepAttention);
 }
 
+// Every frame whose moment comes before `before` shows the screen as it is:
+// an operation is on screen the moment it is drawn, and the machine then rests
+// for its charged time before the next step.
+void HeadlessMachine::write_paced_frames(double before)
+{
+    while (static_cast<double>(m_paced_frames) / m_settings.frames_per_second < before) {
+        ++m_paced_frames;
+        m_framed_version = screen_version();
+        if (m_settings.on_frame)
+            m_settings.on_frame(line_count() / kLinesPerGlobe);
+    }
+}
+
 void HeadlessMachine::start()
 {
     arm_alarms();
+    if (m_pace)
+        raise_attention(kPaceAttention);
 }
 
 void HeadlessMachine::attend(std::uint32_t bits)
@@ -105,6 +131,10 @@ void HeadlessMachine::attend(std::uint32_t bits)
     if ((bits & kStepAttention) != 0)
         ++m_checks;
     const std::uint64_t lines = line_count();
+    if (m_pace) {
+        write_paced_frames(m_pace->charge(painted_work()));
+        raise_attention(kPaceAttention);
+    }
     if (lines >= m_next_frame) {
         if (m_settings.on_frame)
             m_settings.on_frame(lines / kLinesPerGlobe);

@@ -5,10 +5,12 @@
 // give now; a number of globes is complete.
 
 #include "platform/headless/key_script.h"
+#include "platform/pace/pace_clock.h"
 #include "services/machine.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vantoli::headless {
@@ -27,6 +29,12 @@ struct RunSettings {
     // Called each time `frame_every` more globes are complete (0: never).
     std::uint64_t frame_every = 0;
     std::function<void(std::uint64_t globes)> on_frame;
+    // A paced run (globes a second; 0: full speed) calls on_frame instead at
+    // every 1 / frames_per_second of paced time, with the screen as a window at
+    // that speed shows it then, and once more at the end if the last screen is
+    // not in a frame yet. The program's steps and pixels are the same.
+    double speed = 0;
+    double frames_per_second = 30;
 };
 
 class HeadlessMachine final : public Machine {
@@ -44,8 +52,10 @@ public:
 
 private:
     static constexpr std::uint32_t kStepAttention = 1u << 8;
+    static constexpr std::uint32_t kPaceAttention = 1u << 9;  // raised again at every check of a paced run
 
     void press_due_keys();
+    void write_paced_frames(double before);
     void arm_alarms();
     bool next_is(ScriptItem::When when) const;
 
@@ -54,6 +64,9 @@ private:
     std::uint64_t m_checks = 0;
     std::size_t m_counted_checks_until = 0;  // one past the last key timed by a check number
     std::uint64_t m_next_frame = 0;          // line count of the next frame
+    std::optional<pace::PaceClock> m_pace;
+    std::uint64_t m_paced_frames = 0;    // frames written so far in a paced run
+    std::uint64_t m_framed_version = 0;  // screen_version() in the last paced frame
 };
 
 const char* outcome_name(Outcome outcome);

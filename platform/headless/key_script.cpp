@@ -96,16 +96,19 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
         if (at != std::string_view::npos) {
             const std::string_view moment = item.substr(at + 1);
             const std::size_t dot = moment.find('.');
-            const auto globe = moment.starts_with('g')
-                ? parse_count(moment.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1))
-                : std::nullopt;
+            const std::string_view globe_text =
+                moment.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1);
+            const auto parsed_globe = moment.starts_with('g') ? parse_count(globe_text) : std::nullopt;
             const auto line = dot == std::string_view::npos ? std::optional<std::uint64_t>{kLinesPerGlobe}
                                                             : parse_count(moment.substr(dot + 1));
-            if (!globe || !line) {
+            if (!parsed_globe || !line) {
                 error = "bad moment in " + quoted + " (KEY@gN or KEY@gN.M)";
                 return std::nullopt;
             }
-            if (*globe < 1 || *globe > kMaxGlobe) {
+            // A plain copy: GCC's ThreadSanitizer build warns that the optional's
+            // value may be uninitialised when it is read after the test.
+            const std::uint64_t globe = parsed_globe.value_or(0);
+            if (globe < 1 || globe > kMaxGlobe) {
                 error = "globe number out of range in " + quoted + " (globes count from 1)";
                 return std::nullopt;
             }
@@ -114,7 +117,7 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
                 return std::nullopt;
             }
             parsed.when = ScriptItem::When::AfterLine;
-            parsed.moment = (*globe - 1) * kLinesPerGlobe + *line;
+            parsed.moment = (globe - 1) * kLinesPerGlobe + *line;
             if (parsed.moment < latest) {
                 error = "key script item " + quoted + " comes before the timed item ahead of it";
                 return std::nullopt;

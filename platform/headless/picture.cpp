@@ -1,14 +1,13 @@
 #include "platform/headless/picture.h"
 
+#include "platform/headless/temporary_file.h"
+
 #include <png.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vantoli::headless {
 
@@ -46,14 +45,6 @@ bool raw_to(std::FILE* file, const Framebuffer& screen, std::string& error)
     return true;
 }
 
-// The mode an ordinary new file gets (mkstemp's is private to its owner).
-mode_t new_file_mode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 bool finish(std::FILE* file, bool written, std::string& error)
 {
     if (written && std::fflush(file) != 0) {
@@ -89,28 +80,10 @@ bool write_frame(const std::filesystem::path& path, const Framebuffer& screen, W
         return true;
     }
 
-    std::string temporary = target + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0)
-        return fail(std::strerror(errno));
-    ::fchmod(descriptor, new_file_mode());
-    std::FILE* file = ::fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        const int saved = errno;
-        ::close(descriptor);
-        ::unlink(temporary.c_str());
-        return fail(std::strerror(saved));
-    }
+    TemporaryFile file(path);
     std::string why;
-    if (!finish(file, writer(file, screen, why), why)) {
-        ::unlink(temporary.c_str());
+    if (!file.open(why) || !writer(file.stream(), screen, why) || !file.keep(why))
         return fail(why);
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        return fail(std::strerror(saved));
-    }
     return true;
 }
 

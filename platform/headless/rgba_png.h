@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vantoli::headless {
 
@@ -13,5 +14,10 @@ namespace vantoli::headless {
 // says why on failure, leaving no file behind.
 bool write_rgba_png(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgba,
                     std::string& error);
+
+// The same picture as the bytes of a PNG file, for a container such as an icon
+// file. Returns false and says why on failure.
+bool encode_rgba_png(int width, int height, std::span<const std::uint8_t> rgba, std::vector<std::uint8_t>& png,
+                     std::string& error);
 
 }  // namespace vantoli::headless

@@ -1,5 +1,8 @@
 #include "platform/sdl/key_translation.h"
 
+#include "services/code_page_437.h"
+#include "services/utf8.h"
+
 #include <algorithm>
 
 namespace vantoli::sdl {
@@ -211,20 +214,6 @@ std::optional<Key> character_key(SDL_Keycode keycode, std::uint8_t scan, Uint16 
     return std::nullopt;
 }
 
-// Unicode characters of code page 437's upper half, from code 128 on.
-constexpr std::array<char16_t, 128> kCp437Upper = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
 // Characters whose glyph code page 437 shares with another.
 struct Alias {
     char32_t character;
@@ -235,37 +224,6 @@ constexpr std::array<Alias, 3> kAliases = {{
     {0x03BC, 230},  // Greek mu, drawn as the micro sign
     {0x2126, 234},  // ohm sign, drawn as omega
 }};
-
-// The next character of UTF-8 text, or U+FFFD for a malformed sequence.
-char32_t next_character(std::string_view text, std::size_t& at)
-{
-    const auto lead = static_cast<unsigned char>(text[at++]);
-    if (lead < 0x80)
-        return lead;
-    int length = 0;
-    char32_t character = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 1;
-        character = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 2;
-        character = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 3;
-        character = lead & 0x07;
-    } else {
-        return 0xFFFD;
-    }
-    for (int i = 0; i < length; ++i) {
-        if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
-            return 0xFFFD;
-        character = (character << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-    }
-    constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (character < kSmallest[length] || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
-        return 0xFFFD;
-    return character;
-}
 
 }  // namespace
 
@@ -293,9 +251,9 @@ std::optional<std::uint8_t> cp437_code(char32_t character)
 {
     if (character < 0x80)
         return std::nullopt;
-    const auto found = std::find(kCp437Upper.begin(), kCp437Upper.end(), character);
-    if (found != kCp437Upper.end())
-        return static_cast<std::uint8_t>(128 + (found - kCp437Upper.begin()));
+    const auto found = std::find(kCodePage437.begin() + 128, kCodePage437.end(), character);
+    if (found != kCodePage437.end())
+        return static_cast<std::uint8_t>(found - kCodePage437.begin());
     for (const Alias& alias : kAliases)
         if (alias.character == character)
             return alias.code;
@@ -307,8 +265,9 @@ TypedKeys translate_text(std::string_view utf8)
     TypedKeys typed;
     std::size_t at = 0;
     while (at < utf8.size() && typed.count < typed.keys.size()) {
-        const char32_t character = next_character(utf8, at);
-        if (const auto code = cp437_code(character))
+        const Utf8Character decoded = decode_utf8(utf8, at);
+        at += decoded.length;
+        if (const auto code = cp437_code(decoded.character))
             typed.keys[typed.count++] = Key{*code, 0};
     }
     return typed;

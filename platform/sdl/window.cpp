@@ -1,21 +1,18 @@
 #include "platform/sdl/window.h"
 
 #include "demo/program.h"
-#include "platform/sdl/clock.h"
 #include "platform/sdl/console.h"
+#include "platform/sdl/frame_exchange.h"
 #include "platform/sdl/key_translation.h"
-#include "services/machine.h"
+#include "platform/sdl/signal_watcher.h"
+#include "platform/sdl/window_machine.h"
 
 #include <SDL.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <mutex>
-#include <pthread.h>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -25,167 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kFrameAttention = 1u << 8;  // the window wants a copy of the screen
-constexpr std::uint32_t kCloseAttention = 1u << 9;  // the window is closing: end the program
 constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16'667);
-constexpr Clock::duration kCopyPatience = std::chrono::milliseconds(5);
 constexpr int kIdleWaitMilliseconds = 500;  // a safety net: whatever needs the window wakes it
-
-// What the window's thread and the program's thread share, under `mutex`.
-struct Shared {
-    std::mutex mutex;
-    std::condition_variable input;   // wakes the program's wait for a key
-    std::condition_variable copied;  // wakes the window's wait for a frame
-    Framebuffer frame;
-    std::uint64_t frame_number = 0;                    // counts the copies that changed `frame`
-    std::uint64_t copied_version = ~std::uint64_t{0};  // screen_version() of `frame`
-    std::uint64_t requests = 0;
-    std::uint64_t answers = 0;
-    bool program_started = false;  // the services are attached: keys go to this run
-    bool program_waiting = false;
-    bool window_idle = false;  // the window sleeps until an event arrives
-    bool window_open = false;  // SDL's event queue takes pushed events
-    bool close_requested = false;
-    bool program_done = false;
-    const char* stop_message = nullptr;
-    std::exception_ptr failure;
-    Uint32 wake_event = 0;
-};
-
-// Allocated once and never destroyed: Xlib ends the process with exit() when
-// the X connection breaks, and destroying a condition variable that the
-// program's thread waits on would hang that exit.
-Shared& shared = *new Shared;
-
-// Wakes the window's event wait. Called with shared.mutex held.
-void wake_window()
-{
-    if (!shared.window_open)
-        return;
-    SDL_Event event{};
-    event.type = shared.wake_event;
-    SDL_PushEvent(&event);
-}
-
-// Ends the program at its next step or wait. Thread-safe.
-void request_close()
-{
-    std::lock_guard lock(shared.mutex);
-    shared.close_requested = true;
-    raise_attention(kCloseAttention);
-    shared.input.notify_one();
-    wake_window();
-}
-
-// Copies the screen for the window if it changed since the last copy. Runs on
-// the program's thread between two steps, with shared.mutex held.
-bool copy_screen()
-{
-    const std::uint64_t version = screen_version();
-    if (version == shared.copied_version)
-        return false;
-    shared.frame = screen();
-    shared.copied_version = version;
-    ++shared.frame_number;
-    return true;
-}
-
-// The program's side of the window: the clock, frame copies and the sleep
-// while it waits for a key.
-class WindowMachine final : public Machine {
-public:
-    void start() override;
-    std::int32_t hundredths_since_midnight() override;
-    void wait_for_input() override;
-    void attend(std::uint32_t bits) override;
-};
-
-void WindowMachine::start()
-{
-    std::lock_guard lock(shared.mutex);
-    shared.program_started = true;
-    shared.copied.notify_one();
-}
-
-std::int32_t WindowMachine::hundredths_since_midnight()
-{
-    return local_hundredths_since_midnight();
-}
-
-void WindowMachine::attend(std::uint32_t bits)
-{
-    std::lock_guard lock(shared.mutex);
-    if (shared.close_requested)
-        throw ProgramEnd{};
-    if ((bits & kFrameAttention) != 0) {
-        copy_screen();
-        shared.answers = shared.requests;
-        shared.copied.notify_one();
-    }
-}
-
-void WindowMachine::wait_for_input()
-{
-    std::unique_lock lock(shared.mutex);
-    // The screen is whole between two steps: show it at once, since no frame
-    // is asked for while the program sleeps.
-    if (copy_screen())
-        wake_window();
-    shared.answers = shared.requests;
-    shared.program_waiting = true;
-    shared.copied.notify_one();
-    shared.input.wait(lock, [] { return shared.close_requested || input_waiting(); });
-    shared.program_waiting = false;
-    if (shared.window_idle) {
-        shared.window_idle = false;
-        wake_window();
-    }
-    if (shared.close_requested)
-        throw ProgramEnd{};
-}
-
-// Runs the program on its own thread and tells the window when it is over.
-void run_program_thread(Machine& machine)
-{
-    const char* stop_message = nullptr;
-    std::exception_ptr failure;
-    try {
-        demo::run_program(machine);
-    } catch (const ProgramStop& stop) {
-        stop_message = stop.message;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::lock_guard lock(shared.mutex);
-    shared.stop_message = stop_message;
-    shared.failure = failure;
-    shared.program_done = true;
-    shared.copied.notify_one();
-    wake_window();
-}
-
-// SIGINT and SIGTERM close the window like its close button: they are blocked
-// in every thread and taken by a thread of their own.
-sigset_t closing_signals()
-{
-    sigset_t signals{};
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    return signals;
-}
-
-void start_signal_watcher()
-{
-    std::thread([] {
-        const sigset_t signals = closing_signals();
-        for (;;) {
-            int signal = 0;
-            if (::sigwait(&signals, &signal) == 0)
-                request_close();
-        }
-    }).detach();
-}
 
 // The colour indices as the texture's ARGB pixels.
 constexpr std::array<Uint32, 16> kArgbPalette = [] {
@@ -198,18 +36,25 @@ constexpr std::array<Uint32, 16> kArgbPalette = [] {
 // The window's thread: the SDL window, its events and its frames.
 class Window {
 public:
+    explicit Window(FrameExchange& exchange)
+        : m_exchange(exchange)
+    {
+    }
+
     bool open(std::string& error);
     void close();
     void run();
 
 private:
     void handle(const SDL_Event& event);
-    void press(Key key);
     void toggle_fullscreen();
     void show_frame(bool tick);
     void upload(const Framebuffer& frame);
     int milliseconds_until(Clock::time_point moment) const;
 
+    FrameExchange& m_exchange;
+    std::unique_ptr<Framebuffer> m_frame = std::make_unique<Framebuffer>();  // the frame shown, black at first
+    Uint32 m_wake_event = 0;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
@@ -217,7 +62,6 @@ private:
     bool m_fullscreen = true;
     bool m_repaint = false;
     bool m_reupload = false;
-    std::uint64_t m_shown_frame = 0;
 };
 
 // Opens the full-screen window, its renderer and its texture; on failure says why.
@@ -256,17 +100,24 @@ bool Window::open(std::string& error)
                                   kScreenHeight);
     if (m_texture == nullptr)
         return fail();
-    shared.wake_event = SDL_RegisterEvents(1);
-    if (shared.wake_event == static_cast<Uint32>(-1))
+    m_wake_event = SDL_RegisterEvents(1);
+    if (m_wake_event == static_cast<Uint32>(-1))
         return fail();
     SDL_ShowCursor(SDL_DISABLE);
-    upload(shared.frame);  // black until the program's first frame
+    upload(*m_frame);
+    // SDL's event queue takes pushed events from any thread.
+    m_exchange.connect_window([wake_event = m_wake_event] {
+        SDL_Event event{};
+        event.type = wake_event;
+        SDL_PushEvent(&event);
+    });
     return true;
 }
 
 // Closes whatever open() opened, and SDL with it.
 void Window::close()
 {
+    m_exchange.disconnect_window();
     if (m_texture != nullptr)
         SDL_DestroyTexture(m_texture);
     if (m_renderer != nullptr)
@@ -296,15 +147,10 @@ void Window::run()
 {
     Clock::time_point next_tick = Clock::now();
     for (;;) {
-        int timeout = 0;
-        {
-            std::lock_guard lock(shared.mutex);
-            if (shared.program_done)
-                return;
-            const bool idle = shared.program_waiting && shared.frame_number == m_shown_frame && !m_repaint;
-            shared.window_idle = idle;
-            timeout = idle ? kIdleWaitMilliseconds : milliseconds_until(next_tick);
-        }
+        if (m_exchange.program_done())
+            return;
+        const bool idle = m_exchange.may_sleep_idle() && !m_repaint;
+        const int timeout = idle ? kIdleWaitMilliseconds : milliseconds_until(next_tick);
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeout) != 0) {
             do
@@ -326,10 +172,10 @@ void Window::run()
 void Window::handle(const SDL_Event& event)
 {
     switch (event.type) {
-    case SDL_QUIT: request_close(); break;
+    case SDL_QUIT: m_exchange.request_close(); break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: request_close(); break;
+        case SDL_WINDOWEVENT_CLOSE: m_exchange.request_close(); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -351,25 +197,17 @@ void Window::handle(const SDL_Event& event)
             break;
         }
         if (const auto key = translate_key_down(keysym.scancode, keysym.sym, keysym.mod))
-            press(*key);
+            m_exchange.press(*key);
         break;
     }
     case SDL_TEXTINPUT: {
         const TypedKeys typed = translate_text(event.text.text);
         for (std::size_t i = 0; i < typed.count; ++i)
-            press(typed.keys[i]);
+            m_exchange.press(typed.keys[i]);
         break;
     }
     default: break;
     }
-}
-
-// Hands a key to the services the moment it comes and wakes a waiting program.
-void Window::press(Key key)
-{
-    press_key(key);
-    std::lock_guard lock(shared.mutex);
-    shared.input.notify_one();
 }
 
 // Full screen on the desktop (no change of video mode) or a resizable window.
@@ -381,25 +219,16 @@ void Window::toggle_fullscreen()
     m_repaint = true;
 }
 
-// On a tick, asks the running program for a copy of its screen and waits a
-// little for it; a program in a long step leaves the last frame showing.
+// On a tick, asks the running program for a copy of its screen; shows the
+// latest copy whenever it is new.
 void Window::show_frame(bool tick)
 {
-    {
-        std::unique_lock lock(shared.mutex);
-        if (tick && !shared.program_waiting && !shared.program_done) {
-            const std::uint64_t request = ++shared.requests;
-            raise_attention(kFrameAttention);
-            shared.copied.wait_for(lock, kCopyPatience, [request] {
-                return shared.answers >= request || shared.program_waiting || shared.program_done;
-            });
-        }
-        if (shared.frame_number != m_shown_frame || m_reupload) {
-            upload(shared.frame);
-            m_shown_frame = shared.frame_number;
-            m_reupload = false;
-            m_repaint = true;
-        }
+    if (tick)
+        m_exchange.request_frame();
+    if (m_exchange.take_frame(*m_frame) || m_reupload) {
+        upload(*m_frame);
+        m_reupload = false;
+        m_repaint = true;
     }
     if (!m_repaint)
         return;
@@ -431,58 +260,32 @@ void Window::upload(const Framebuffer& frame)
 
 int run_in_window()
 {
-    const sigset_t signals = closing_signals();
-    sigset_t previous_mask{};
-    ::pthread_sigmask(SIG_BLOCK, &signals, &previous_mask);
+    const sigset_t previous_mask = block_closing_signals();
 
-    Window window;
+    // Neither is ever destroyed: the program's thread may still use them while
+    // Xlib's exit() runs on a lost X connection.
+    FrameExchange& exchange = *new FrameExchange;
+    Machine& machine = *new WindowMachine(exchange);
+
+    Window window(exchange);
     std::string error;
     if (!window.open(error)) {
         window.close();
-        ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+        restore_signal_mask(previous_mask);
         std::fprintf(stderr, "Illegal function call in set_screen_mode: %s\n", error.c_str());
         std::fputs("Hit any key to return to system\n", stderr);
         wait_for_terminal_key();
         return 1;
     }
-    {
-        std::lock_guard lock(shared.mutex);
-        shared.window_open = true;
-    }
-    start_signal_watcher();
+    start_signal_watcher([&exchange] { exchange.request_close(); });
 
-    // Never destroyed either: the program's thread may still use it while
-    // Xlib's exit() runs.
-    Machine& machine = *new WindowMachine;
-    std::thread program(run_program_thread, std::ref(machine));
-    {
-        // Starting the services clears the keyboard: take no key before that.
-        std::unique_lock lock(shared.mutex);
-        shared.copied.wait(lock, [] { return shared.program_started || shared.program_done; });
-    }
+    std::thread program([&machine, &exchange] { run_program_thread(demo::run_program, machine, exchange); });
+    // Starting the services clears the keyboard: take no key before that.
+    exchange.wait_started();
     window.run();
     program.join();
-    {
-        std::lock_guard lock(shared.mutex);
-        shared.window_open = false;
-    }
     window.close();
-
-    if (shared.stop_message != nullptr) {
-        std::fprintf(stderr, "%s\n", shared.stop_message);
-        return 1;
-    }
-    if (shared.failure) {
-        try {
-            std::rethrow_exception(shared.failure);
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "vantoli: %s\n", failure.what());
-        } catch (...) {
-            std::fputs("vantoli: the program failed\n", stderr);
-        }
-        return 1;
-    }
-    return 0;
+    return report_outcome(exchange.outcome());
 }
 
 }  // namespace vantoli::sdl

@@ -14,11 +14,10 @@ struct NamedKey {
 };
 
 // Keys known by their KeyboardEvent.key name, the same with any modifier.
-constexpr std::array<NamedKey, 14> kNamedKeys{{
+constexpr std::array<NamedKey, 13> kNamedKeys{{
     {"Enter", {13, 0}},
     {"Escape", {27, 0}},
     {"Backspace", {8, 0}},
-    {"Tab", {9, 0}},
     {"Home", {0, 71}},
     {"ArrowUp", {0, 72}},
     {"PageUp", {0, 73}},
@@ -75,10 +74,41 @@ int key_letter(std::string_view key)
     return -1;
 }
 
+// The letter of a key pressed with Ctrl: the layout's letter first, else the
+// physical key's, as the browser's own shortcuts read it.
+int control_letter(const BrowserKey& event)
+{
+    const int letter = key_letter(event.key);
+    return letter >= 0 ? letter : code_letter(event.code);
+}
+
 }  // namespace
+
+bool is_browser_key(const BrowserKey& event)
+{
+    // F1 and F2 are the demo's, whatever is held: browsers would open their help.
+    const int number = function_number(event.key);
+    if (number == 1 || number == 2)
+        return false;
+    if (event.meta || number == 5 || number == 11 || number == 12 || event.key == "Tab")
+        return true;
+    if (!event.ctrl || event.alt)
+        return false;
+    // Reload, tabs and windows with or without Shift; the developer tools with it.
+    constexpr std::string_view kAnyShift = "RTWNL";
+    constexpr std::string_view kWithShift = "IJC";
+    const int letter = control_letter(event);
+    if (letter < 0)
+        return false;
+    const char name = static_cast<char>('A' + letter);
+    return kAnyShift.find(name) != std::string_view::npos ||
+        (event.shift && kWithShift.find(name) != std::string_view::npos);
+}
 
 std::optional<Key> translate_browser_key(const BrowserKey& event)
 {
+    if (is_browser_key(event))
+        return std::nullopt;
     if (const int number = function_number(event.key); number != 0)
         return Key{0, function_scan(number, event)};
     for (const NamedKey& named : kNamedKeys)
@@ -96,9 +126,7 @@ std::optional<Key> translate_browser_key(const BrowserKey& event)
     }
     if (event.ctrl) {
         // Ctrl+letter: the control character 1-26.
-        int letter = key_letter(event.key);
-        if (letter < 0)
-            letter = code_letter(event.code);
+        const int letter = control_letter(event);
         if (letter < 0)
             return std::nullopt;
         return Key{static_cast<std::uint8_t>(letter + 1), 0};

@@ -12,18 +12,27 @@ namespace vantoli::web {
 
 // What a keydown event tells: its KeyboardEvent.key (the character or key name
 // with Shift and the layout applied), its KeyboardEvent.code (the physical key)
-// and the modifiers held. AltGr counts as no modifier.
+// and the modifiers held. AltGr counts as no modifier; meta is Cmd or the
+// Windows key.
 struct BrowserKey {
     std::string_view key;
     std::string_view code;
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
+    bool meta = false;
 };
 
+// Whether the event is one of the browser's own keys, which keep their meaning
+// on the page: reload (F5, Ctrl+R), full screen (F11), the developer tools
+// (F12, Ctrl+Shift+I/J/C), tabs and windows (Ctrl+T/W/N/L, Ctrl+Tab), Tab for
+// focus, and anything with meta held except F1 and F2, which are always the
+// demo's.
+bool is_browser_key(const BrowserKey& event);
+
 // The key the demo reads for the event, or nothing for an event it does not take
-// (a lone modifier, Alt with a key other than a letter or a function key, ...),
-// which the page then leaves to the browser.
+// (one of the browser's own keys, a lone modifier, Alt with a key other than a
+// letter or a function key, ...), which the page then leaves to the browser.
 std::optional<Key> translate_browser_key(const BrowserKey& event);
 
 }  // namespace vantoli::web

@@ -17,6 +17,8 @@ namespace {
 // Where the page's script writes a keydown's key and code, NUL-terminated.
 constexpr std::size_t kKeyTextSize = 64;
 char key_text[2 * kKeyTextSize];
+// How many keys the page has pressed for the demo.
+double keys_pressed = 0;
 
 }  // namespace
 
@@ -30,17 +32,35 @@ EMSCRIPTEN_KEEPALIVE char* web_key_text()
 
 // A keydown whose key and code stand in web_key_text(): presses the key it
 // stands for and returns 1, or returns 0 for an event the demo does not take.
-EMSCRIPTEN_KEEPALIVE int web_key_down(int shift, int ctrl, int alt)
+EMSCRIPTEN_KEEPALIVE int web_key_down(int shift, int ctrl, int alt, int meta)
 {
     key_text[kKeyTextSize - 1] = '\0';
     key_text[2 * kKeyTextSize - 1] = '\0';
-    const vantoli::web::BrowserKey event{std::string_view(key_text), std::string_view(key_text + kKeyTextSize),
-                                         shift != 0, ctrl != 0, alt != 0};
+    const vantoli::web::BrowserKey event{std::string_view(key_text),
+                                         std::string_view(key_text + kKeyTextSize),
+                                         shift != 0,
+                                         ctrl != 0,
+                                         alt != 0,
+                                         meta != 0};
     const auto key = vantoli::web::translate_browser_key(event);
     if (!key)
         return 0;
     vantoli::press_key(*key);
+    ++keys_pressed;
     return 1;
+}
+
+// How many keys the page has pressed for the demo, for the page's tests.
+EMSCRIPTEN_KEEPALIVE double web_keys_pressed()
+{
+    return keys_pressed;
+}
+
+// The speed the page gives the machine, in globes a second (0: full speed),
+// as the program reads it, for the page's tests.
+EMSCRIPTEN_KEEPALIVE double web_speed_seen()
+{
+    return web_speed();
 }
 
 // How many lines the demo has drawn: 496 to a globe.

@@ -17,6 +17,9 @@ void web_present(const std::uint8_t* pixels);
 void web_yield();
 // Sleeps until the page delivers a key.
 void web_wait_for_key();
+// The speed the visitor chose, in globes a second; 0 for full speed. It may
+// change at any moment, and the page then calls its onSpeedChange hook.
+double web_speed();
 // The test hook's hold, in globes; 0 on the normal page.
 std::int32_t web_hold_after_globes();
 // The demo is over: says so on the page, with the message it stopped with if any.

@@ -1,5 +1,6 @@
-// The page's side of the web machine: the canvas, the keyboard, the clock and
-// the two ways the program gives the browser its turn.
+// The page's side of the web machine: the canvas, the keyboard and the
+// on-screen keys, the speed choice, full screen and the screen wake lock, the
+// clock and the two ways the program gives the browser its turn.
 
 mergeInto(LibraryManager.library, {
   $vantoliPage: {
@@ -11,8 +12,14 @@ mergeInto(LibraryManager.library, {
     wake: null,
     channel: null,
     firstFrameMs: 0,
+    speed: null,
+    // Called after the visitor chooses another speed, for a machine that
+    // sleeps on the pace and must wake to read it again.
+    onSpeedChange: null,
+    wakeLock: null,
+    wakeLockPending: false,
 
-    // A test-only query parameter; the normal page has none.
+    // A parameter of the address: the speed, or one of the tests' own.
     parameter: function(name) {
       return new URLSearchParams(window.location.search).get(name);
     },
@@ -21,24 +28,167 @@ mergeInto(LibraryManager.library, {
     // running, waiting (for a key) or ended.
     show: function(state) {
       document.body.dataset.state = state;
+      vantoliPage.updateWakeLock();
     },
 
-    onKeyDown: function(event) {
-      if (!vantoliPage.running || event.metaKey || event.isComposing) return;
-      var altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    // Gives the key with this KeyboardEvent key and code to the demo, waking
+    // it if it waits; whether the demo took it.
+    deliver: function(key, code, shift, ctrl, alt, meta) {
+      if (!vantoliPage.running) return false;
       var text = _web_key_text();
-      stringToUTF8(event.key || '', text, 64);
-      stringToUTF8(event.code || '', text + 64, 64);
-      var taken = _web_key_down(event.shiftKey ? 1 : 0, event.ctrlKey && !altGraph ? 1 : 0,
-                                event.altKey && !altGraph ? 1 : 0);
-      if (!taken) return;
-      event.preventDefault();
+      stringToUTF8(key, text, 64);
+      stringToUTF8(code, text + 64, 64);
+      if (!_web_key_down(shift ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0, meta ? 1 : 0)) return false;
       var wake = vantoliPage.wake;
       if (wake) {
         vantoliPage.wake = null;
         vantoliPage.show('running');
         Promise.resolve().then(function() { wake(); });
       }
+      return true;
+    },
+
+    // The keys that work one of the page's controls while it has the focus:
+    // a button's, and the speed choice's.
+    isControlKey: function(event) {
+      var target = event.target;
+      if (!target || !target.closest || !target.closest('#bar')) return false;
+      if (event.key === 'Enter' || event.key === ' ') return true;
+      return target.tagName === 'SELECT' &&
+             /^(ArrowUp|ArrowDown|ArrowLeft|ArrowRight|Home|End|PageUp|PageDown)$/.test(event.key);
+    },
+
+    onKeyDown: function(event) {
+      if (event.isComposing || vantoliPage.isControlKey(event)) return;
+      var altGraph = event.getModifierState && event.getModifierState('AltGraph');
+      if (vantoliPage.deliver(event.key || '', event.code || '', event.shiftKey, event.ctrlKey && !altGraph,
+                              event.altKey && !altGraph, event.metaKey))
+        event.preventDefault();
+    },
+
+    // A tap or a click on the screen is an ordinary key, Space.
+    onScreenPointer: function(event) {
+      if (event.pointerType === 'mouse' && event.button !== 0) return;
+      event.target.focus();
+      vantoliPage.deliver(' ', 'Space', false, false, false, false);
+    },
+
+    // The on-screen keys press the keyboard's. After a tap or a click the
+    // keyboard goes back to the screen; a key that pressed the button keeps it.
+    onKeyButton: function(event) {
+      var button = event.currentTarget;
+      vantoliPage.deliver(button.dataset.key, button.dataset.key === ' ' ? 'Space' : button.dataset.key,
+                          false, false, false, false);
+      if (event.detail !== 0) document.getElementById('screen').focus();
+    },
+
+    setKeysEnabled: function(enabled) {
+      document.querySelectorAll('#keys button').forEach(function(button) { button.disabled = !enabled; });
+    },
+
+    // The speed as the address gives it: globes a second, or 0 for full
+    // speed, the default, which is also what a bad value means.
+    speedFromAddress: function() {
+      var text = vantoliPage.parameter('speed');
+      if (text === null || text === 'max' || !/^(\d+(\.\d*)?|\.\d+)$/.test(text)) return 0;
+      var value = Number(text);
+      return isFinite(value) && value > 0 ? value : 0;
+    },
+
+    // Reads the speed from the address once, shows it in the choice (adding
+    // an entry for a speed of its own) and follows the visitor's choices.
+    initSpeed: function() {
+      if (vantoliPage.speed !== null) return;
+      vantoliPage.speed = vantoliPage.speedFromAddress();
+      var choice = document.getElementById('speed');
+      if (!choice) return;
+      var value = vantoliPage.speed ? String(vantoliPage.speed) : 'max';
+      if (!Array.prototype.some.call(choice.options, function(option) { return option.value === value; })) {
+        var option = document.createElement('option');
+        option.value = value;
+        option.textContent = value + ' a second';
+        choice.insertBefore(option, choice.firstChild);
+      }
+      choice.value = value;
+      if (vantoliPage.parameter('speed') !== null && vantoliPage.speed === 0 &&
+          vantoliPage.parameter('speed') !== 'max')
+        vantoliPage.setAddressSpeed(null);  // a bad value: the address says the default
+      choice.addEventListener('change', function() {
+        vantoliPage.speed = choice.value === 'max' ? 0 : Number(choice.value);
+        vantoliPage.setAddressSpeed(choice.value);
+        if (vantoliPage.onSpeedChange) vantoliPage.onSpeedChange();
+        document.getElementById('screen').focus();
+      });
+    },
+
+    // Keeps the speed in the address, without a reload or a history entry.
+    setAddressSpeed: function(value) {
+      var parameters = new URLSearchParams(window.location.search);
+      if (value === null) parameters.delete('speed');
+      else parameters.set('speed', value);
+      var query = parameters.toString();
+      history.replaceState(history.state, '', window.location.pathname + (query ? '?' + query : '') +
+                           window.location.hash);
+    },
+
+    // The full-screen button: the whole page, screen and controls; Esc leaves
+    // as the browser has it. Hidden where the browser offers no full screen.
+    initFullscreen: function() {
+      var button = document.getElementById('fullscreen');
+      if (!button || !document.fullscreenEnabled) return;
+      button.hidden = false;
+      var label = function() {
+        var full = !!document.fullscreenElement;
+        button.textContent = full ? 'Leave full screen' : 'Full screen';
+        button.setAttribute('aria-pressed', full ? 'true' : 'false');
+      };
+      document.addEventListener('fullscreenchange', label);
+      label();
+      button.addEventListener('click', function() {
+        var done = document.fullscreenElement ? document.exitFullscreen()
+                                              : document.documentElement.requestFullscreen({navigationUI: 'hide'});
+        Promise.resolve(done).catch(function() {}).then(function() {
+          document.getElementById('screen').focus();
+        });
+      });
+    },
+
+    // The screen stays on while the globes run on a visible page, where the
+    // browser offers it; a refusal is silent and only asked again after the
+    // next change of state.
+    wakeLockWanted: function() {
+      return vantoliPage.running && document.body.dataset.state === 'running' && !document.hidden;
+    },
+
+    updateWakeLock: function() {
+      var lock = vantoliPage.wakeLock;
+      if (!vantoliPage.wakeLockWanted()) {
+        if (lock) {
+          vantoliPage.wakeLock = null;
+          lock.release().catch(function() {});
+        }
+        return;
+      }
+      if (lock || vantoliPage.wakeLockPending || !navigator.wakeLock) return;
+      // Asked for on the next task, by when a key that ended the demo has
+      // ended it.
+      vantoliPage.wakeLockPending = true;
+      setTimeout(function() {
+        if (!vantoliPage.wakeLockWanted()) {
+          vantoliPage.wakeLockPending = false;
+          return;
+        }
+        Promise.resolve().then(function() { return navigator.wakeLock.request('screen'); }).then(function(lock) {
+          vantoliPage.wakeLockPending = false;
+          vantoliPage.wakeLock = lock;
+          lock.addEventListener('release', function() {
+            if (vantoliPage.wakeLock === lock) vantoliPage.wakeLock = null;
+          });
+          vantoliPage.updateWakeLock();  // the state may have changed meanwhile
+        }, function() {
+          vantoliPage.wakeLockPending = false;
+        });
+      }, 0);
     },
   },
 
@@ -56,8 +206,17 @@ mergeInto(LibraryManager.library, {
     }
     vantoliPage.channel = new MessageChannel();
     vantoliPage.running = true;
-    vantoliPage.show('running');
+    document.body.dataset.state = 'running';
+    vantoliPage.initSpeed();
+    vantoliPage.initFullscreen();
     window.addEventListener('keydown', vantoliPage.onKeyDown);
+    canvas.addEventListener('pointerdown', vantoliPage.onScreenPointer);
+    canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+    document.querySelectorAll('#keys button').forEach(function(button) {
+      button.addEventListener('click', vantoliPage.onKeyButton);
+    });
+    vantoliPage.setKeysEnabled(true);
+    document.addEventListener('visibilitychange', vantoliPage.updateWakeLock);
     canvas.focus();
   },
 
@@ -79,6 +238,12 @@ mergeInto(LibraryManager.library, {
   web_hold_after_globes: function() {
     var globes = /^\d{1,9}$/.exec(vantoliPage.parameter('test-hold-after-globes') || '');
     return globes ? +globes[0] : 0;
+  },
+
+  web_speed__deps: ['$vantoliPage'],
+  web_speed: function() {
+    vantoliPage.initSpeed();
+    return vantoliPage.speed;
   },
 
   web_present__deps: ['$vantoliPage'],
@@ -125,6 +290,7 @@ mergeInto(LibraryManager.library, {
   web_program_ended: function(message) {
     vantoliPage.running = false;
     window.removeEventListener('keydown', vantoliPage.onKeyDown);
+    vantoliPage.setKeysEnabled(false);
     document.getElementById('ended-text').textContent =
       message ? 'The demo stopped: ' + UTF8ToString(message) + '.' : 'The demo has ended.';
     document.getElementById('screen').hidden = true;

@@ -19,23 +19,26 @@ check() { # check DESCRIPTION COMMAND...
   shift
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
+finish() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$suite: $failures checks failed"
+    exit 1
+  fi
+  echo "$suite: all checks passed"
+  exit 0
+}
 
 "$VANTOLI_ROOT/scripts/deps.sh" build window package
+# shellcheck source=../debian_root.sh
+. "$VANTOLI_ROOT/tests/debian_root.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantoli-$suite.XXXXXX")
 root=$work/root
 # debootstrap mounts /proc and /sys in the root while it works; whatever a
 # failure leaves mounted is unmounted, innermost first, before anything is deleted.
 cleanup() {
-  local point
-  for point in $(awk -v work="$work/" 'index($2, work) == 1 { print $2 }' /proc/self/mounts | sort -r); do
-    umount "$point" 2>/dev/null || umount -l "$point" || true
-  done
-  if grep -q " $work/" /proc/self/mounts; then
-    echo "$suite: $work still has mounts; left in place" >&2
-  else
-    rm -rf "$work"
-  fi
+  unmount_under "$work"
+  remove_unless_mounted "$work"
 }
 trap cleanup EXIT
 
@@ -115,50 +118,20 @@ check "vantoli-render --version says '$version_line'" test "$version_line" = "va
 
 # --- A fresh Debian 12 root -------------------------------------------------
 
-# The first 'deb' source for bookworm main in this machine's apt configuration.
-debian_mirror() {
-  local file
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$file" ] || continue
-    awk '$1 == "deb" {
-           i = 2
-           if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-           if ($(i + 1) == "bookworm") { for (j = i + 2; j <= NF; j++) if ($j == "main") { print $i; exit } }
-         }' "$file"
-  done
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    awk 'BEGIN { RS = ""; FS = "\n" }
-         {
-           delete field
-           for (i = 1; i <= NF; i++) {
-             if ($i ~ /^#/ || $i !~ /:/) continue
-             key = tolower(substr($i, 1, index($i, ":") - 1))
-             field[key] = " " substr($i, index($i, ":") + 1) " "
-           }
-           if (field["types"] ~ / deb / && field["suites"] ~ / bookworm / && field["components"] ~ / main / &&
-               tolower(field["enabled"]) !~ / no /) {
-             split(field["uris"], uri, " "); print uri[1]; exit
-           }
-         }' "$file"
-  done
-}
+# The fresh-machine suite runs every suite inside a fresh root of its own; a
+# root inside that one would only repeat what it proves.
+if [ -n "${VANTOLI_FRESH_ROOT:-}" ]; then
+  echo "SKIP: inside the fresh root of 80-fresh-machine: the package is not installed into a fresh root of its own"
+  finish
+fi
+
 mirror=${VANTOLI_DEBIAN_MIRROR:-$(debian_mirror | head -n 1)}
 [ -n "$mirror" ] || { fail "no Debian bookworm mirror in /etc/apt (set VANTOLI_DEBIAN_MIRROR)"; exit 1; }
 echo "Debian mirror: $mirror"
 
 cache=$BUILD_DIR/debian-root
-base=$cache/bookworm-minbase-$arch.tgz
+debian_root_unpack "$root" "$cache" "$mirror" "$work/debootstrap.log" || { fail "debootstrap into $root"; exit 1; }
 mkdir -p "$cache/archives"
-if [ ! -s "$base" ]; then
-  echo "Fetching the Debian 12 base system into $base"
-  debootstrap --variant=minbase --arch="$arch" --make-tarball="$base.part" bookworm "$work/fetch" "$mirror" \
-    >"$work/debootstrap.log" 2>&1 || { tail -n 20 "$work/debootstrap.log"; fail "debootstrap --make-tarball"; exit 1; }
-  mv "$base.part" "$base"
-  rm -rf "$work/fetch"
-fi
-debootstrap --variant=minbase --arch="$arch" --unpack-tarball="$base" bookworm "$root" "$mirror" \
-  >"$work/debootstrap.log" 2>&1 || { tail -n 20 "$work/debootstrap.log"; fail "debootstrap into $root"; exit 1; }
 pass "a fresh Debian 12 root in $root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
@@ -236,8 +209,4 @@ check "apt-get autoremove takes away what came with it" apt_in_root autoremove -
 snapshot >"$work/after"
 check "the root holds exactly what it held before the package" diff -u "$work/before" "$work/after"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$suite: $failures checks failed"
-  exit 1
-fi
-echo "$suite: all checks passed"
+finish

@@ -46,18 +46,27 @@ function browserProcesses(profile) {
   return [...found];
 }
 
-// CPU seconds used so far by the processes (user + system).
+// CPU seconds used so far by each of the processes (user + system).
 function cpuSeconds(pids) {
-  let ticks = 0;
+  const seconds = new Map();
   for (const pid of pids) {
     try {
       const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);
+      seconds.set(pid, (Number(fields[11]) + Number(fields[12])) / clockTicks);
     } catch {
       // the process has gone
     }
   }
-  return ticks / clockTicks;
+  return seconds;
+}
+
+// CPU seconds used between the two readings by the processes in both: one
+// that has gone in between takes its time with it, which is not a negative.
+function cpuUsed(before, after) {
+  let used = 0;
+  for (const [pid, seconds] of after)
+    if (before.has(pid)) used += seconds - before.get(pid);
+  return used;
 }
 
 // Share of one core used by the browser, and by the page's main thread, over `seconds`.
@@ -72,7 +81,7 @@ async function cpuOver(page, profile, seconds) {
   const start = process.hrtime.bigint();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   const wall = Number(process.hrtime.bigint() - start) / 1e9;
-  const browser = (cpuSeconds(pids) - cpuBefore) / wall;
+  const browser = cpuUsed(cpuBefore, cpuSeconds(pids)) / wall;
   const mainThread = (await taskSeconds() - taskBefore) / wall;
   await session.detach();
   return { browser, mainThread };

@@ -27,7 +27,8 @@ const palette = [
   0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
 ];
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+                '.ico': 'image/vnd.microsoft.icon' };
 
 // Serves the built page on a free port of 127.0.0.1; resolves to { url, close }.
 export async function servePage() {
@@ -72,8 +73,9 @@ export function chromiumPath() {
   throw new Error('no chromium on the PATH: install it (scripts/deps.sh web) or set CHROMIUM');
 }
 
-// Starts the system's Chromium headless with a new, empty profile.
-export async function startBrowser() {
+// Starts the system's Chromium headless with a new, empty profile; `options`
+// are the context's (a phone's viewport and touch, say).
+export async function startBrowser(options = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'vantoli-chromium-'));
   const asRoot = process.getuid && process.getuid() === 0;
   const context = await chromium.launchPersistentContext(profile, {
@@ -83,6 +85,7 @@ export async function startBrowser() {
     viewport: { width: 800, height: 600 },
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
+    ...options,
   });
   return {
     context,
@@ -117,6 +120,11 @@ export async function state(page) {
 
 export async function lineCount(page) {
   return page.evaluate(() => Module._web_line_count());
+}
+
+// How many keys the page has given the demo.
+export async function keysPressed(page) {
+  return page.evaluate(() => Module._web_keys_pressed());
 }
 
 // The canvas as colour numbers, one byte a pixel; 255 for a colour outside the palette.

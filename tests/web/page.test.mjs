@@ -1,13 +1,15 @@
 // End-to-end tests of the web page in headless Chromium: its canvas against the
-// native renderer's screens, its keys, its pause and its end.
+// native renderer's screens, its keys and the browser's, its pause and its end,
+// the on-screen keys and touch on a phone, the layout, the speed choice, full
+// screen, the wake lock and the files it serves.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  buildDir, difference, height, lineCount, linesPerGlobe, openPage, readCanvas, render, servePage, startBrowser,
-  state, waitForState, width,
+  buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, render, servePage,
+  startBrowser, state, waitForState, width,
 } from './harness.mjs';
 
 const clock = '12:00:00.00';
@@ -37,6 +39,46 @@ function assertSameScreen(actual, expected, name, area) {
     writeFileSync(join(folder, `${name}_expected.raw`), expected);
   }
   assert.equal(found, null, `${name}: the canvas differs from the renderer's screen`);
+}
+
+// Where the tests keep their pictures of the page, for a look.
+function screenshotPath(name) {
+  const folder = join(buildDir, 'web-test-screens');
+  mkdirSync(folder, { recursive: true });
+  return join(folder, `${name}.png`);
+}
+
+// Asserts that the canvas lies wholly inside the viewport at 4:3, filling its
+// width or its height as `fills` says (or, for a number, at least that share of
+// the width), and that the controls and the line of help are inside the
+// viewport and clear of it.
+async function checkLayout(page, name, fills) {
+  const boxes = await page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    return { width: window.innerWidth, height: window.innerHeight, screen: box('screen'), bar: box('bar'),
+             help: box('help') };
+  });
+  const inside = (box) => box.left >= -0.5 && box.top >= -0.5 && box.right <= boxes.width + 0.5 &&
+                          box.bottom <= boxes.height + 0.5 && box.width > 0 && box.height > 0;
+  const apart = (a, b) => a.right <= b.left + 0.5 || b.right <= a.left + 0.5 || a.bottom <= b.top + 0.5 ||
+                          b.bottom <= a.top + 0.5;
+  const { screen } = boxes;
+  const where = `${name}: ${JSON.stringify(boxes)}`;
+  // A phone widens its layout to content that overflows: the page must not.
+  assert.deepEqual([boxes.width, boxes.height], [page.viewportSize().width, page.viewportSize().height],
+                   `${where}: the layout is the viewport`);
+  assert.ok(inside(screen), `${where}: the canvas is wholly inside the viewport`);
+  assert.ok(Math.abs(screen.width / screen.height - width / height) < 0.01, `${where}: the canvas is 4:3`);
+  if (fills === 'width') assert.ok(Math.abs(screen.width - boxes.width) < 1, `${where}: the canvas is full width`);
+  else if (fills === 'height') assert.ok(Math.abs(screen.height - boxes.height) < 1, `${where}: full height`);
+  else assert.ok(screen.width >= fills * boxes.width, `${where}: the canvas takes ${fills} of the width`);
+  for (const part of ['bar', 'help']) {
+    assert.ok(inside(boxes[part]), `${where}: the ${part} is inside the viewport`);
+    assert.ok(apart(boxes[part], screen), `${where}: the ${part} is clear of the canvas`);
+  }
 }
 
 async function press(page, key) {
@@ -86,19 +128,14 @@ describe('the web page', () => {
     assert.equal(await lineCount(page), pausedLines, 'nothing is drawn during the pause');
     assert.equal(difference(await readCanvas(page), paused), null, 'the paused picture stays still');
 
-    // A lone modifier is left to the browser and does not end the pause; F5 is a
-    // key of the demo, kept from the browser: it ends the pause and reloads nothing.
-    await page.evaluate(() => {
-      window.testPrevented = [];
-      window.addEventListener('keydown', (event) => window.testPrevented.push([event.key, event.defaultPrevented]));
-    });
+    // A lone modifier is left to the browser and does not end the pause; the
+    // next key does.
     await press(page, 'Control');
     await page.waitForTimeout(200);
     assert.equal(await state(page), 'waiting');
-    await press(page, 'F5');
+    await press(page, 'x');
     await waitForLinesBeyond(page, pausedLines);
     assert.equal(await state(page), 'running');
-    assert.deepEqual(await page.evaluate(() => window.testPrevented), [['Control', false], ['F5', true]]);
 
     await press(page, 'F1');
     await waitForState(page, 'waiting');
@@ -229,17 +266,326 @@ describe('the web page', () => {
     await page.close();
   });
 
-  test('the canvas fills the page at 4:3 with crisp pixels', async () => {
+  test('the canvas fills what the controls leave at 4:3, with crisp pixels', async () => {
     const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
-    const box = await page.locator('#screen').boundingBox();
-    assert.equal(box.width, 800);
-    assert.equal(box.height, 600);
     assert.equal(await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).imageRendering),
                  'pixelated');
-    await page.setViewportSize({ width: 1000, height: 500 });
-    const wide = await page.locator('#screen').boundingBox();
-    assert.equal(Math.round(wide.height), 500);
-    assert.equal(Math.round(wide.width), Math.round(500 * width / height));
+    // 800 x 600: the controls below the screen; 1000 x 500: beside it.
+    for (const [viewport, fills] of [[{ width: 800, height: 600 }, 0.8], [{ width: 1000, height: 500 }, 'height']]) {
+      await page.setViewportSize(viewport);
+      await checkLayout(page, `${viewport.width}x${viewport.height}`, fills);
+    }
+    await page.setViewportSize({ width: 800, height: 600 });
+    await page.screenshot({ path: screenshotPath('desktop') });
+    await page.close();
+  });
+});
+
+describe("the browser's keys and the demo's", () => {
+  // Each key pressed on the title screen of a fresh page: whether the page
+  // kept it from the browser, and whether the demo got it.
+  const cases = [
+    { press: 'F1', prevented: true, received: true },
+    { press: 'F2', prevented: true, received: true },
+    { press: 'Shift+F1', prevented: true, received: true },
+    { press: 'F5', prevented: false, received: false },
+    { press: 'Control+R', prevented: false, received: false },
+    { press: 'F11', prevented: false, received: false },
+    { press: 'F12', prevented: false, received: false },
+    { press: 'Control+Shift+I', prevented: false, received: false },
+    { press: 'Control+T', prevented: false, received: false },
+    { press: 'Tab', prevented: false, received: false },
+    { press: 'x', prevented: true, received: true },
+    { press: 'Control+I', prevented: true, received: true },
+    { press: 'Escape', prevented: true, received: true },
+  ];
+  for (const { press: keys, prevented, received } of cases)
+    test(`${keys}: ${prevented ? 'prevented' : 'left to the browser'}, ${received ? '' : 'not '}given to the demo`,
+         async () => {
+      const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+      await page.evaluate(() => {
+        window.testSeen = [];
+        window.testLoaded = true;
+        window.addEventListener('keydown', (event) => {
+          if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key))
+            window.testSeen.push(event.defaultPrevented);
+        });
+      });
+      await page.keyboard.press(keys);
+      await page.waitForTimeout(100);
+      assert.equal(await page.evaluate(() => window.testLoaded), true, 'the page was not reloaded');
+      assert.deepEqual(await page.evaluate(() => window.testSeen), [prevented]);
+      assert.equal(await keysPressed(page), received ? 1 : 0);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+
+  test('Enter on a focused on-screen key presses that key, not Enter', async () => {
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    await press(page, 'a');
+    await waitForLinesBeyond(page, 5 * linesPerGlobe);
+    await page.locator('#keys button[data-key="F2"]').focus();
+    await press(page, 'Enter');
+    await waitForState(page, 'waiting');
+    assert.equal(await keysPressed(page), 2);
+    const pausedLines = await lineCount(page);
+    await page.waitForTimeout(200);
+    assert.equal(await lineCount(page), pausedLines, 'F2 paused; Enter would have carried on');
+    await page.close();
+  });
+});
+
+describe('the mouse', () => {
+  test('a click on the screen is a key; so are the on-screen keys, after which the keyboard is the screen\'s again',
+       async () => {
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    await page.locator('#screen').click({ button: 'right' });
+    await page.waitForTimeout(100);
+    assert.equal(await keysPressed(page), 0, 'the right button is no key');
+    await page.locator('#screen').click();
+    await waitForLinesBeyond(page, 5 * linesPerGlobe);
+    assert.equal(await keysPressed(page), 1);
+
+    await page.locator('#keys button[data-key="F2"]').click();
+    await waitForState(page, 'waiting');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    // Space goes to the demo, not to the button that was clicked.
+    const pausedLines = await lineCount(page);
+    await press(page, 'Space');
+    await waitForLinesBeyond(page, pausedLines);
+    assert.equal(await keysPressed(page), 3);
+
+    await page.locator('#keys button[data-key="F1"]').click();
+    await waitForState(page, 'waiting');
+    await page.locator('#keys button[data-key=" "]').click();
+    await waitForState(page, 'ended');
+    assert.equal(await page.locator('#keys button[data-key="F1"]').isDisabled(), true);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
+describe('on a phone', () => {
+  let phone;
+  before(async () => {
+    phone = await startBrowser({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true,
+                                 deviceScaleFactor: 2 });
+  });
+  after(async () => {
+    await phone?.close();
+  });
+
+  test('a tap leaves the title; the on-screen F2 pauses and a tap carries on; the on-screen F1 shows the ' +
+       'farewell band; a tap then ends the demo', async () => {
+    const page = await openPage(phone.context, server.url, `?test-clock=${clock}`);
+    await page.locator('#screen').tap();
+    await waitForLinesBeyond(page, 20 * linesPerGlobe);
+    assert.equal(await state(page), 'running');
+
+    await page.locator('#keys button[data-key="F2"]').tap();
+    await waitForState(page, 'waiting');
+    const pausedLines = await lineCount(page);
+    await page.waitForTimeout(300);
+    assert.equal(await lineCount(page), pausedLines, 'nothing is drawn during the pause');
+    await page.locator('#screen').tap();
+    await waitForLinesBeyond(page, pausedLines);
+    assert.equal(await state(page), 'running');
+
+    await page.locator('#keys button[data-key="F1"]').tap();
+    await waitForState(page, 'waiting');
+    assertSameScreen(await readCanvas(page), render(['--clock', clock, '--keys', 'a,F1@g2']).pixels,
+                     'phone-farewell-band', band);
+    await page.locator('#screen').tap();
+    await waitForState(page, 'ended');
+    assert.equal(await keysPressed(page), 5, 'one key for each tap');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('the whole canvas is visible at 4:3 in portrait and in landscape, with the on-screen keys', async () => {
+    const globes = 40;
+    const page = await openPage(phone.context, server.url, `?test-clock=${clock}&test-hold-after-globes=${globes}`);
+    await page.locator('#keys button[data-key=" "]').tap();
+    await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe);
+    await waitForState(page, 'waiting');
+    // A common phone, and a small one whose landscape leaves the screen the
+    // room beside the controls.
+    for (const [name, viewport, fills] of [['phone-portrait', { width: 390, height: 844 }, 'width'],
+                                           ['phone-landscape', { width: 844, height: 390 }, 'height'],
+                                           ['small-phone-portrait', { width: 320, height: 568 }, 'width'],
+                                           ['small-phone-landscape', { width: 568, height: 320 }, 0.6]]) {
+      await page.setViewportSize(viewport);
+      await checkLayout(page, name, fills);
+      for (const key of ['F1', 'F2', ' '])
+        assert.equal(await page.locator(`#keys button[data-key="${key}"]`).isVisible(), true, `${name}: ${key}`);
+      await page.screenshot({ path: screenshotPath(name) });
+    }
+    await page.close();
+  });
+});
+
+describe('the speed choice', () => {
+  // The address as loaded: the speed the program reads, the choice shown, and
+  // the address after loading (a bad speed leaves it, meaning full speed).
+  const cases = [
+    { query: '', speed: 0, choice: 'max', after: '' },
+    { query: 'speed=max', speed: 0, choice: 'max', after: 'speed=max' },
+    { query: 'speed=2', speed: 2, choice: '2', after: 'speed=2' },
+    { query: 'speed=30', speed: 30, choice: '30', after: 'speed=30' },
+    { query: 'speed=02', speed: 2, choice: '2', after: 'speed=02' },
+    { query: 'speed=0.5', speed: 0.5, choice: '0.5', after: 'speed=0.5', label: '0.5 a second' },
+    { query: 'speed=.25', speed: 0.25, choice: '0.25', after: 'speed=.25', label: '0.25 a second' },
+    { query: 'speed=0', speed: 0, choice: 'max', after: '' },
+    { query: 'speed=-2', speed: 0, choice: 'max', after: '' },
+    { query: 'speed=fast', speed: 0, choice: 'max', after: '' },
+    { query: 'speed=NaN', speed: 0, choice: 'max', after: '' },
+    { query: 'speed=Infinity', speed: 0, choice: 'max', after: '' },
+    { query: 'speed=1e3', speed: 0, choice: 'max', after: '' },
+    { query: 'speed=', speed: 0, choice: 'max', after: '' },
+    { query: `speed=${'9'.repeat(400)}`, speed: 0, choice: 'max', after: '' },
+  ];
+  test('the address gives the speed; a bad one means full speed and leaves the address', async () => {
+    for (const { query, speed, choice, after, label } of cases) {
+      const page = await openPage(browser.context, server.url, query ? `?${query}` : '');
+      const where = `?${query}`;
+      assert.equal(await page.evaluate(() => Module._web_speed_seen()), speed, where);
+      assert.equal(await page.locator('#speed').inputValue(), choice, where);
+      assert.equal(await page.evaluate(() => window.location.search), after ? `?${after}` : '', where);
+      if (label)
+        assert.equal(await page.locator('#speed option:checked').textContent(), label, where);
+      await page.close();
+    }
+  });
+
+  test('a choice applies at once and is kept in the address, without a reload or a history entry', async () => {
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    await page.evaluate(() => { window.testLoaded = true; });
+    const entries = await page.evaluate(() => history.length);
+    for (const [choice, speed] of [['30', 30], ['2', 2], ['max', 0]]) {
+      await page.locator('#speed').selectOption(choice);
+      assert.equal(await page.evaluate(() => Module._web_speed_seen()), speed);
+      assert.deepEqual(await page.evaluate(() => [...new URLSearchParams(window.location.search)]),
+                       [['test-clock', clock], ['speed', choice]]);
+    }
+    assert.equal(await page.evaluate(() => window.testLoaded), true, 'the page was not reloaded');
+    assert.equal(await page.evaluate(() => history.length), entries);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    assert.equal(await state(page), 'waiting', 'choosing a speed is no key for the demo');
+    await page.reload();
+    await waitForState(page, 'waiting');
+    assert.equal(await page.locator('#speed').inputValue(), 'max');
+    await page.close();
+  });
+});
+
+describe('around the canvas', () => {
+  test('the page, its favicon and its touch icons are served; the page has a title and a line of help',
+       async () => {
+    const page = await openPage(browser.context, server.url, '');
+    assert.match(await page.title(), /^vantoli — .*demo/);
+    assert.equal(await page.locator('#help').textContent(), 'Any key or a tap starts · F2 pauses · F1 says farewell');
+    const links = await page.evaluate(() => [...document.querySelectorAll('link[rel~="icon"], link[rel="apple-touch-icon"]')]
+      .map((link) => link.href));
+    const files = [server.url, `${server.url}favicon.ico`, ...links];
+    assert.ok(links.some((link) => link.endsWith('/apple-touch-icon.png')), 'a touch icon is linked');
+    for (const file of files) {
+      const response = await page.request.get(file);
+      assert.equal(response.status(), 200, file);
+    }
+    // The favicon is an icon file holding one 32 x 32 PNG; the touch icon a 180 x 180 PNG.
+    const ico = await (await page.request.get(`${server.url}favicon.ico`)).body();
+    assert.deepEqual([...ico.subarray(0, 8)], [0, 0, 1, 0, 1, 0, 32, 32]);
+    assert.equal(ico.readUInt32LE(14), ico.length - 22, 'the entry gives the PNG\'s length');
+    assert.equal(ico.readUInt32LE(18), 22, 'the PNG follows the header');
+    assert.equal(ico.subarray(22, 30).toString('latin1'), '\x89PNG\r\n\x1a\n');
+    const touch = await (await page.request.get(`${server.url}apple-touch-icon.png`)).body();
+    assert.equal(touch.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n');
+    assert.deepEqual([touch.readUInt32BE(16), touch.readUInt32BE(20)], [180, 180]);
+    await page.close();
+  });
+
+  test('the full-screen button takes the page to full screen and back', async () => {
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const button = page.locator('#fullscreen');
+    assert.equal(await button.textContent(), 'Full screen');
+    await button.click();
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Leave full screen');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    assert.equal(await state(page), 'waiting', 'the button is no key for the demo');
+    await button.click();
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Full screen');
+    await page.close();
+  });
+
+  // A stand-in for the browser's wake lock that logs what the page asks of it.
+  const fakeWakeLock = (refuse) => (page) => page.addInitScript((refusing) => {
+    window.testWakeLog = [];
+    const wakeLock = {
+      request(type) {
+        window.testWakeLog.push(`request ${type}`);
+        if (refusing) return Promise.reject(new DOMException('not allowed', 'NotAllowedError'));
+        const sentinel = new EventTarget();
+        sentinel.release = () => {
+          window.testWakeLog.push('release');
+          sentinel.dispatchEvent(new Event('release'));
+          return Promise.resolve();
+        };
+        return Promise.resolve(sentinel);
+      },
+    };
+    Object.defineProperty(Navigator.prototype, 'wakeLock', { configurable: true, get: () => wakeLock });
+  }, refuse);
+
+  test('the screen is kept on while the globes run on a visible page, and let go when paused, hidden or ended',
+       async () => {
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, fakeWakeLock(false));
+    const log = () => page.evaluate(() => window.testWakeLog);
+    const expectLog = async (expected, why) => {
+      await page.waitForFunction((length) => window.testWakeLog.length >= length, expected.length);
+      await page.waitForTimeout(50);
+      assert.deepEqual(await log(), expected, why);
+    };
+    const setHidden = (hidden) => page.evaluate((value) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await page.waitForTimeout(100);
+    assert.deepEqual(await log(), [], 'the title screen keeps nothing on');
+    const steps = [
+      [async () => press(page, 'a'), ['request screen'], 'the globes start'],
+      [async () => press(page, 'F2'), ['release'], 'paused'],
+      [async () => press(page, 'x'), ['request screen'], 'carrying on'],
+      [async () => setHidden(true), ['release'], 'hidden'],
+      [async () => setHidden(false), ['request screen'], 'shown again'],
+      [async () => press(page, 'F1'), ['release'], 'the farewell'],
+    ];
+    let expected = [];
+    for (const [step, adds, why] of steps) {
+      await step();
+      expected = [...expected, ...adds];
+      await expectLog(expected, why);
+    }
+    await press(page, 'Enter');
+    await waitForState(page, 'ended');
+    await page.waitForTimeout(100);
+    assert.deepEqual(await log(), expected, 'ended: nothing more asked');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a wake lock the browser refuses is no error, and the demo runs on', async () => {
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, fakeWakeLock(true));
+    await press(page, 'a');
+    await waitForLinesBeyond(page, 10 * linesPerGlobe);
+    assert.deepEqual(await page.evaluate(() => window.testWakeLog), ['request screen']);
+    await press(page, 'F2');
+    await waitForState(page, 'waiting');
+    await press(page, 'x');
+    await waitForLinesBeyond(page, (await lineCount(page)) + linesPerGlobe);
+    assert.deepEqual(await page.evaluate(() => window.testWakeLog), ['request screen', 'request screen']);
+    assert.deepEqual(page.problems, []);
     await page.close();
   });
 });

@@ -16,7 +16,7 @@ try {
   await page.keyboard.press('a');
   await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe);
   await waitForState(page, 'waiting');
-  await page.setViewportSize({ width: 960, height: 600 });  // a wide window: the 4:3 screen sits between black bars
+  await page.setViewportSize({ width: 960, height: 600 });  // a wide window: the controls beside the screen
   await page.screenshot({ path: file });
   console.log(`wrote ${file}`);
 } finally {

@@ -1,15 +1,20 @@
 // vantoli-icon: makes the application icon from a screen that vantoli-render
-// wrote with --raw: the first globe, cut out round, scaled to SIZE x SIZE.
-//   vantoli-icon SCREEN.raw SIZE OUT.png
+// wrote with --raw: the first globe, cut out round, scaled to SIZE x SIZE, as
+// a PNG or, for a name ending in .ico, as an icon file holding that PNG.
+//   vantoli-icon SCREEN.raw SIZE OUT.png|OUT.ico
 
 #include "platform/headless/rgba_png.h"
+#include "platform/headless/temporary_file.h"
 #include "services/framebuffer.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,12 +97,38 @@ std::vector<std::uint8_t> make_icon(const Framebuffer& screen, int size)
     return rgba;
 }
 
+// An icon file of one image, the PNG: a 6-byte header and one 16-byte entry
+// (size, colour depth, byte count and offset, little-endian) before the PNG.
+// A side of 256 or more is written as 0; the PNG holds the true one.
+bool write_ico(const std::filesystem::path& path, int size, std::span<const std::uint8_t> rgba, std::string& error)
+{
+    std::vector<std::uint8_t> png;
+    if (!vantoli::headless::encode_rgba_png(size, size, rgba, png, error))
+        return false;
+    constexpr std::uint32_t kHeaderBytes = 6 + 16;
+    const auto side = static_cast<std::uint8_t>(size < 256 ? size : 0);
+    const auto bytes = static_cast<std::uint32_t>(png.size());
+    std::vector<std::uint8_t> file{0, 0, 1, 0, 1, 0, side, side, 0, 0, 1, 0, 32, 0};
+    for (const std::uint32_t word : {bytes, kHeaderBytes})
+        for (int shift = 0; shift < 32; shift += 8)
+            file.push_back(static_cast<std::uint8_t>(word >> shift));
+    file.insert(file.end(), png.begin(), png.end());
+
+    vantoli::headless::TemporaryFile output(path);
+    std::string why = "short write";
+    if (output.open(why) && std::fwrite(file.data(), 1, file.size(), output.stream()) == file.size() &&
+        output.keep(why))
+        return true;
+    error = "cannot write " + path.string() + ": " + why;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 4)
-        return fail("usage: vantoli-icon SCREEN.raw SIZE OUT.png");
+        return fail("usage: vantoli-icon SCREEN.raw SIZE OUT.png|OUT.ico");
     const std::string_view size_text = argv[2];
     int size = 0;
     const auto [end, problem] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
@@ -112,8 +143,12 @@ int main(int argc, char** argv)
     if (std::any_of(screen.pixels.begin(), screen.pixels.end(), [](Colour colour) { return colour > 15; }))
         return fail(std::string(argv[1]) + " holds colour numbers above 15");
 
+    const std::filesystem::path out = argv[3];
+    const std::vector<std::uint8_t> icon = make_icon(screen, size);
     std::string error;
-    if (!vantoli::headless::write_rgba_png(argv[3], size, size, make_icon(screen, size), error))
+    const bool written = out.extension() == ".ico" ? write_ico(out, size, icon, error)
+                                                   : vantoli::headless::write_rgba_png(out, size, size, icon, error);
+    if (!written)
         return fail(error);
     return 0;
 }

@@ -1,0 +1,88 @@
+#pragma once
+
+// The pace of a machine that takes its time over the drawing, as a slower
+// computer would: the program's steps stay the same, only the machine between
+// them is slower. A pace clock charges each drawing operation a time from what
+// it painted, calibrated so that the globe loop draws a chosen number of globes a
+// second over a long run; a machine holds the next step until that time has
+// passed. At full speed there is no clock at all.
+
+#include "services/machine.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantoli::pace {
+
+// "max" (full speed, returned as 0) or globes a second, a decimal from 0.001
+// up; a speed beyond any machine's is full speed too. On failure returns
+// nothing and says why.
+std::optional<double> parse_speed(std::string_view text, std::string& error);
+
+// The cost model. A fill writes a run of pixels at a time and a line or a
+// circle one pixel at a time, so a stroke pixel counts as kStrokeWeight area
+// pixels. A character cell goes on screen whole, as hardware text did, at a
+// small cost of its own. An operation larger than anything the globe loop
+// paints (the clears and fills of the sky, the title and the first globe) costs
+// at most kLargeOperationSeconds, so that nothing before the globes keeps a
+// person waiting, while the loop's own operations are never capped.
+inline constexpr double kStrokeWeight = 8;
+// A loop globe paints on average this much, in area pixels: two disc fills of
+// about 10,600 pixels, and two circles and 496 segments of 5,400 stroke pixels
+// (two million globes from each of four clocks averaged 64,800 to 64,840).
+inline constexpr double kWorkPerGlobe = 64'800;
+// More than any one operation of the globe loop: its largest, the fill of a
+// disc of radius 90, paints about 25,400 pixels.
+inline constexpr double kLargestLoopWork = 32'768;
+inline constexpr double kLargeOperationSeconds = 0.2;
+inline constexpr double kCharacterSeconds = 0.000'25;
+inline constexpr double kCellPixels = 8 * 16;
+
+// Charges painted work with time.
+class PaceClock {
+public:
+    explicit PaceClock(double globes_per_second);
+
+    // The seconds that operations which painted `work` take.
+    double cost(const PaintedWork& work) const;
+
+    // Charges what was painted since the last call, given the display's running
+    // totals, and returns the paced time after it.
+    double charge(const PaintedWork& totals);
+
+    // Seconds of paced time charged so far.
+    double now() const { return m_now; }
+
+private:
+    double m_seconds_per_area_pixel;
+    PaintedWork m_seen;
+    double m_now = 0;
+};
+
+// The pace clock held against a real, monotonic clock (seconds on it).
+class RealTimePace {
+public:
+    // A machine that falls further behind than this forgets the rest rather
+    // than racing to make it up.
+    static constexpr double kMostBehind = 0.25;
+    // Rests shorter than this are not worth a sleep: the next step runs at once
+    // and the clock keeps the account.
+    static constexpr double kShortestRest = 0.001;
+
+    explicit RealTimePace(double globes_per_second);
+
+    // From `now` on the paced time counts afresh: after a wait for a key or a
+    // handler nothing is made up.
+    void anchor(double now);
+
+    // Charges the newest work (the display's running totals). Returns the real
+    // moment the next step may run, or nothing if that is not worth a sleep.
+    std::optional<double> rest_until(const PaintedWork& totals, double now);
+
+private:
+    PaceClock m_clock;
+    double m_origin = 0;  // the real moment of paced time 0
+};
+
+}  // namespace vantoli::pace

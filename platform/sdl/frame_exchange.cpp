@@ -1,0 +1,191 @@
+#include "platform/sdl/frame_exchange.h"
+
+#include <utility>
+
+namespace vantoli::sdl {
+
+void FrameExchange::start()
+{
+    std::lock_guard lock(m_mutex);
+    m_program_started = true;
+    m_start_wait.notify_all();
+}
+
+void FrameExchange::attend(std::uint32_t bits)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_close_requested)
+        throw ProgramEnd{};
+    if ((bits & kFrameAttention) != 0) {
+        copy_screen();
+        answer_requests();
+    }
+}
+
+void FrameExchange::wait_for_input(bool paused)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_close_requested)
+        throw ProgramEnd{};
+    // The screen is whole between two steps: show it at once, since no frame
+    // is asked for while the program waits.
+    if (copy_screen())
+        wake_window();
+    answer_requests();
+    m_program_waiting = true;
+    m_program_paused = paused;
+    m_program_sleep.wait(lock, [this] { return m_close_requested || input_waiting(); });
+    m_program_waiting = false;
+    m_program_paused = false;
+    if (m_window_idle) {
+        m_window_idle = false;
+        wake_window();
+    }
+    if (m_close_requested)
+        throw ProgramEnd{};
+}
+
+void FrameExchange::pace_until(Clock::time_point deadline)
+{
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t presses = m_presses;
+    const auto disturbed = [this, presses] {
+        return m_close_requested || m_requests != m_answers || m_presses != presses || trap_press_waiting();
+    };
+    for (;;) {
+        const bool woken = m_program_sleep.wait_until(lock, deadline, disturbed);
+        if (m_close_requested)
+            throw ProgramEnd{};
+        // The program is between two steps: its screen is whole.
+        if (m_requests != m_answers) {
+            copy_screen();
+            answer_requests();
+        }
+        if (!woken || m_presses != presses || trap_press_waiting())
+            return;
+    }
+}
+
+void FrameExchange::finish(ProgramOutcome outcome)
+{
+    std::lock_guard lock(m_mutex);
+    m_outcome = std::move(outcome);
+    m_program_done = true;
+    m_start_wait.notify_all();
+    m_frame_wait.notify_all();
+    wake_window();
+}
+
+void FrameExchange::connect_window(std::function<void()> wake)
+{
+    std::lock_guard lock(m_mutex);
+    m_wake_window = std::move(wake);
+}
+
+void FrameExchange::disconnect_window()
+{
+    std::lock_guard lock(m_mutex);
+    m_wake_window = nullptr;
+}
+
+bool FrameExchange::wait_started()
+{
+    std::unique_lock lock(m_mutex);
+    m_start_wait.wait(lock, [this] { return m_program_started || m_program_done; });
+    return m_program_started;
+}
+
+void FrameExchange::request_frame()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_program_started || m_program_waiting || m_program_done)
+        return;
+    const std::uint64_t request = ++m_requests;
+    raise_attention(kFrameAttention);
+    m_program_sleep.notify_one();  // a paced sleep serves it at once
+    m_frame_wait.wait_for(lock, m_copy_patience,
+                          [this, request] { return m_answers >= request || m_program_waiting || m_program_done; });
+}
+
+bool FrameExchange::take_frame(Framebuffer& frame)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_taken_frame == m_frame_number)
+        return false;
+    frame = m_frame;
+    m_taken_frame = m_frame_number;
+    return true;
+}
+
+bool FrameExchange::may_sleep_idle()
+{
+    std::lock_guard lock(m_mutex);
+    m_window_idle = m_program_waiting && m_taken_frame == m_frame_number;
+    return m_window_idle;
+}
+
+bool FrameExchange::program_paused()
+{
+    std::lock_guard lock(m_mutex);
+    return m_program_paused;
+}
+
+void FrameExchange::press(Key key)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_program_started)
+        return;
+    press_key(key);
+    ++m_presses;
+    m_program_sleep.notify_one();
+}
+
+void FrameExchange::request_close()
+{
+    std::lock_guard lock(m_mutex);
+    m_close_requested = true;
+    raise_attention(kCloseAttention);
+    m_program_sleep.notify_one();
+    wake_window();
+}
+
+bool FrameExchange::program_done()
+{
+    std::lock_guard lock(m_mutex);
+    return m_program_done;
+}
+
+ProgramOutcome FrameExchange::outcome()
+{
+    std::lock_guard lock(m_mutex);
+    return m_outcome;
+}
+
+// Copies the screen if it changed since the last copy. On the program's
+// thread between two steps, with the lock held.
+bool FrameExchange::copy_screen()
+{
+    const std::uint64_t version = screen_version();
+    if (version == m_copied_version)
+        return false;
+    m_frame = screen();
+    m_copied_version = version;
+    ++m_frame_number;
+    return true;
+}
+
+// Every request so far is answered by the current copy. With the lock held.
+void FrameExchange::answer_requests()
+{
+    m_answers = m_requests;
+    m_frame_wait.notify_all();
+}
+
+// With the lock held, so that no call outlives disconnect_window.
+void FrameExchange::wake_window()
+{
+    if (m_wake_window)
+        m_wake_window();
+}
+
+}  // namespace vantoli::sdl

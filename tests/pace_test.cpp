@@ -1,0 +1,329 @@
+// The pace a machine may draw at: what each display operation counts as
+// painted, the time the pace clock charges for it, the clock held against real
+// time, and paced runs of the whole program on the headless machine.
+
+#include "demo_support.h"
+#include "platform/pace/pace_clock.h"
+#include "services/display.h"
+#include "services/keyboard_events.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vantoli::demo_tests {
+namespace {
+
+using pace::PaceClock;
+using pace::RealTimePace;
+
+// A machine with nothing to say: time stands at midnight and no key ever comes.
+class QuietMachine final : public Machine {
+public:
+    std::int32_t hundredths_since_midnight() override { return 0; }
+    void wait_for_input() override { throw std::runtime_error("the test waited for a key"); }
+    void attend(std::uint32_t) override {}
+};
+
+PaintedWork difference(const PaintedWork& after, const PaintedWork& before)
+{
+    return {after.area_pixels - before.area_pixels, after.stroke_pixels - before.stroke_pixels,
+            after.characters - before.characters};
+}
+
+std::string describe(const PaintedWork& work)
+{
+    return "area " + std::to_string(work.area_pixels) + ", stroke " + std::to_string(work.stroke_pixels) +
+        ", characters " + std::to_string(work.characters);
+}
+
+// Each display operation adds what it paints to one count: a clear or a fill
+// its area, a point, line or circle its pixels, text its characters.
+TEST(PaintedWork, EachOperationAddsWhatItPaints)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> operation;  // runs on a cleared screen, graphics cursor at (320, 240)
+        PaintedWork added;
+    };
+    const Case cases[] = {
+        {"clear_screen", [] { clear_screen(); }, {307'200, 0, 0}},
+        {"set_screen_mode", [] { set_screen_mode(); }, {307'200, 0, 0}},
+        {"a pixel", [] { set_pixel(5, 5, 4); }, {0, 1, 0}},
+        {"a pixel off screen", [] { set_pixel(-10, -10); }, {0, 1, 0}},
+        {"a line 10 across and 3 down", [] { line_to(330, 243); }, {0, 11, 0}},
+        {"a line 40 up", [] { line_to(320, 200); }, {0, 41, 0}},
+        {"a line of one pixel", [] { line_to(320, 240); }, {0, 1, 0}},
+        {"a line leaving the screen: its part on screen", [] { line_to(1000, 240); }, {0, 320, 0}},
+        {"a line wholly off screen", [] { set_pixel(-50, -50), line_to(-10, -90); }, {0, 1, 0}},
+        // r = 10: (u, v) runs (0,10) (1,10) (2,10) (3,10) (4,9) (5,9) (6,8) (7,7): eight steps.
+        {"a circle of radius 10", [] { draw_circle(100, 100, 10, 4); }, {0, 64, 0}},
+        {"a circle of radius 0", [] { draw_circle(100, 100, 0, 4); }, {0, 8, 0}},
+        {"a fill of the whole black screen", [] { border_fill(5, 5, 1); }, {307'200, 0, 0}},
+        {"a fill seeded on its border colour", [] { border_fill(5, 5, 2, 0); }, {0, 0, 0}},
+        {"a fill seeded off screen", [] { border_fill(-1, 5, 2); }, {0, 0, 0}},
+        {"three characters", [] { print_line("abc"); }, {0, 0, 3}},
+        {"an empty line", [] { print_line(""); }, {0, 0, 0}},
+        {"the foreground and the text cursor", [] { set_foreground(3), locate(4, 5); }, {0, 0, 0}},
+    };
+    QuietMachine machine;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        attach_machine(machine);
+        clear_screen();
+        const PaintedWork before = painted_work();
+        test.operation();
+        const PaintedWork added = difference(painted_work(), before);
+        EXPECT_EQ(added, test.added) << describe(added);
+    }
+}
+
+// A fill counts the pixels it painted: the inside of a box, not its frame, and
+// nothing for a run that already held the fill colour beyond the seed's row.
+TEST(PaintedWork, AFillCountsThePixelsItPainted)
+{
+    QuietMachine machine;
+    attach_machine(machine);
+    clear_screen();
+    set_foreground(15);
+    set_pixel(10, 10);
+    line_to(19, 10);
+    line_to(19, 19);
+    line_to(10, 19);
+    line_to(10, 10);
+    PaintedWork before = painted_work();
+    border_fill(15, 15, 2, 15);  // the 8 x 8 inside of the frame
+    EXPECT_EQ(difference(painted_work(), before), (PaintedWork{64, 0, 0}));
+    before = painted_work();
+    border_fill(15, 15, 2, 15);  // the seed's run again, and no further
+    EXPECT_EQ(difference(painted_work(), before), (PaintedWork{8, 0, 0}));
+}
+
+// The seconds charged for one operation's work, worked out by hand from the
+// model: an area pixel costs 1 / (speed x 64,800) s, a stroke pixel eight
+// times that, a character the smaller of a cell's 128 area pixels and 0.25 ms;
+// beyond 32,768 area pixels an operation costs at most 0.2 s.
+TEST(PaceClock, ChargesEachOperationByWhatItPainted)
+{
+    struct Case {
+        const char* what;
+        double speed;
+        PaintedWork work;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"a line of 11 pixels at 2", 2, {0, 11, 0}, 88.0 / 129'600},
+        {"a circle of radius 90 at 2", 2, {0, 512, 0}, 4'096.0 / 129'600},
+        {"a disc fill of 10,000 pixels at 2", 2, {10'000, 0, 0}, 10'000.0 / 129'600},
+        {"the same fill at 30", 30, {10'000, 0, 0}, 10'000.0 / 1'944'000},
+        {"the same fill at 0.5", 0.5, {10'000, 0, 0}, 10'000.0 / 32'400},
+        {"the largest loop operation at 0.5, never capped", 0.5, {32'768, 0, 0}, 32'768.0 / 32'400},
+        {"one pixel more at 0.5, capped", 0.5, {32'769, 0, 0}, 0.2},
+        {"a whole-screen clear at 2, capped", 2, {307'200, 0, 0}, 0.2},
+        {"a whole-screen clear at 30, under the cap", 30, {307'200, 0, 0}, 307'200.0 / 1'944'000},
+        {"80 characters at 2, a quarter millisecond each", 2, {0, 0, 80}, 0.02},
+        {"80 characters at 30, a cell's pixels each", 30, {0, 0, 80}, 80 * 128.0 / 1'944'000},
+        {"nothing", 2, {0, 0, 0}, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_NEAR(PaceClock(test.speed).cost(test.work), test.seconds, test.seconds * 1e-12);
+    }
+}
+
+// The clock charges what is new in the running totals, once.
+TEST(PaceClock, ChargesOnlyWhatIsNew)
+{
+    PaceClock clock(2);
+    EXPECT_EQ(clock.now(), 0);
+    EXPECT_NEAR(clock.charge({10'000, 0, 0}), 10'000.0 / 129'600, 1e-15);
+    EXPECT_NEAR(clock.charge({10'000, 0, 0}), 10'000.0 / 129'600, 1e-15);
+    EXPECT_NEAR(clock.charge({10'000, 11, 0}), 10'088.0 / 129'600, 1e-15);
+    EXPECT_NEAR(clock.now(), 10'088.0 / 129'600, 1e-15);
+}
+
+// Against real time: a rest lasts until the paced time has passed; a short one
+// is skipped but kept in the account; a machine far behind makes up at most a
+// quarter of a second; after a new anchor nothing is made up.
+TEST(RealTimePace, RestsUntilThePacedTimeHasPassed)
+{
+    constexpr double kFill = 10'000.0 / 129'600;  // 77 ms at speed 2
+    constexpr double kLine = 88.0 / 129'600;      // 0.68 ms, too short to sleep
+    struct Step {
+        const char* what;
+        double anchor;  // a new anchor first, or NaN
+        PaintedWork totals;
+        double now;
+        std::optional<double> rest_until;
+    };
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Step> steps = {
+        {"a fill on time", 100, {10'000, 0, 0}, 100, 100 + kFill},
+        {"a line is too short to rest for", kNone, {10'000, 11, 0}, 100 + kFill, std::nullopt},
+        {"a second line makes the rest worth it", kNone, {10'000, 22, 0}, 100 + kFill, 100 + kFill + 2 * kLine},
+        {"a late step rests for what is left", kNone, {20'000, 22, 0}, 100.1, 100 + 2 * kFill + 2 * kLine},
+        {"ten seconds late: only a quarter second is made up", kNone, {30'000, 22, 0}, 110, std::nullopt},
+        {"still catching up", kNone, {40'000, 22, 0}, 110, std::nullopt},
+        {"still catching up", kNone, {50'000, 22, 0}, 110, std::nullopt},
+        {"still catching up", kNone, {60'000, 22, 0}, 110, std::nullopt},
+        {"caught up: the quarter second lasted four fills", kNone, {70'000, 22, 0}, 110, 110 - 0.25 + 4 * kFill},
+        {"after a wait for a key, a fresh anchor", 200, {80'000, 22, 0}, 200, 200 + kFill},
+    };
+    RealTimePace pace(2);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.anchor == step.anchor)
+            pace.anchor(step.anchor);
+        const std::optional<double> rest = pace.rest_until(step.totals, step.now);
+        ASSERT_EQ(rest.has_value(), step.rest_until.has_value());
+        if (rest) {
+            EXPECT_NEAR(*rest, *step.rest_until, 1e-9);
+        }
+    }
+}
+
+// --speed: "max" or a decimal from 0.001 up; beyond any machine it is max.
+TEST(Speed, ParsesMaxOrGlobesASecond)
+{
+    struct Good {
+        const char* text;
+        double speed;  // 0: full speed
+    };
+    const Good good[] = {
+        {"max", 0},          {"2", 2},   {"0.5", 0.5}, {"30", 30},   {".5", 0.5},   {"1e1", 10}, {"0.001", 0.001},
+        {"999999", 999'999}, {"1e6", 0}, {"1e300", 0}, {"1e400", 0}, {"2.50", 2.5},
+    };
+    for (const Good& test : good) {
+        SCOPED_TRACE(test.text);
+        std::string error;
+        const auto speed = pace::parse_speed(test.text, error);
+        ASSERT_TRUE(speed.has_value()) << error;
+        EXPECT_EQ(*speed, test.speed);
+    }
+    for (const char* bad : {"",         "0",   "-2", "-0", "0.0009", "1e-400", "nan", "NaN",  "inf",  "-inf",
+                            "infinity", "two", "2x", " 2", "2 ",     "+2",     "MAX", "max2", "0x10", "1,5"}) {
+        SCOPED_TRACE(bad);
+        std::string error;
+        EXPECT_FALSE(pace::parse_speed(bad, error).has_value());
+        EXPECT_NE(error.find("bad speed"), std::string::npos) << error;
+    }
+}
+
+// A paced run of the program that records, frame by frame, how many globes
+// were complete and, if asked, the screens.
+struct PacedFrames {
+    std::vector<std::uint64_t> globes;  // per frame
+    std::vector<Framebuffer> screens;
+    RunResult result{};
+};
+
+PacedFrames paced_run(RunSettings settings, double speed, double frames_per_second, bool keep_screens = false)
+{
+    PacedFrames frames;
+    settings.speed = speed;
+    settings.frames_per_second = frames_per_second;
+    settings.on_frame = [&frames, keep_screens](std::uint64_t globes) {
+        frames.globes.push_back(globes);
+        if (keep_screens)
+            frames.screens.push_back(screen());
+    };
+    headless::HeadlessMachine machine(std::move(settings));
+    frames.result = machine.run();
+    return frames;
+}
+
+// The index of the first frame with at least `globes` complete globes.
+std::size_t first_frame_with(const PacedFrames& frames, std::uint64_t globes)
+{
+    for (std::size_t i = 0; i < frames.globes.size(); ++i)
+        if (frames.globes[i] >= globes)
+            return i;
+    return frames.globes.size();
+}
+
+// Over a long run the globe loop draws N globes a second: K globes take K / N
+// seconds of paced time, within 1 %.
+TEST(PacedRun, KGlobesTakeKOverNSeconds)
+{
+    constexpr std::uint64_t kGlobes = 10'000;
+    struct Case {
+        double speed;
+        std::int32_t hundredths;
+    };
+    for (const Case test : {Case{0.5, 4'320'000}, Case{30, 0}}) {
+        SCOPED_TRACE(test.speed);
+        RunSettings settings;
+        settings.hundredths_since_midnight = test.hundredths;
+        settings.keys = {typed(letter('a'))};
+        settings.globe_limit = kGlobes + 1;
+        const double seconds = kGlobes / test.speed;
+        const double frames_per_second = 100'000 / seconds;  // a hundred thousand frames
+        const PacedFrames frames = paced_run(settings, test.speed, frames_per_second);
+        const auto loop_frames =
+            static_cast<double>(first_frame_with(frames, kGlobes + 1) - first_frame_with(frames, 1));
+        EXPECT_NEAR(loop_frames / frames_per_second, seconds, seconds * 0.01);
+    }
+}
+
+// Neither the title nor the sky keeps a person waiting at a slow speed: each is
+// on screen within a second.
+TEST(PacedRun, TitleAndSkyComeWithinASecond)
+{
+    constexpr double kFramesPerSecond = 100;
+    for (const double speed : {0.5, 2.0}) {
+        SCOPED_TRACE(speed);
+        RunSettings title;
+        title.keys = {};
+        const PacedFrames at_title = paced_run(title, speed, kFramesPerSecond);
+        EXPECT_EQ(at_title.result.outcome, Outcome::Waiting);
+        const auto title_seconds = static_cast<double>(at_title.globes.size()) / kFramesPerSecond;
+        EXPECT_LE(title_seconds, 1.0);
+
+        // The sky is done when the first disc's grey ring appears.
+        RunSettings sky;
+        sky.keys = {typed(letter('a'))};
+        sky.globe_limit = 1;
+        const PacedFrames to_globe = paced_run(sky, speed, kFramesPerSecond, true);
+        std::size_t ring = 0;
+        while (ring < to_globe.screens.size() &&
+               std::count(to_globe.screens[ring].pixels.begin(), to_globe.screens[ring].pixels.end(), Colour{8}) == 0)
+            ++ring;
+        ASSERT_LT(ring, to_globe.screens.size());
+        EXPECT_LE(static_cast<double>(ring) / kFramesPerSecond - title_seconds, 1.0);
+    }
+}
+
+// The pace changes no step and no pixel: the same keys at the same steps give
+// the same outcome and the same screen at every speed.
+TEST(PacedRun, SameKeysGiveTheSameScreenAtEverySpeed)
+{
+    const std::vector<ScriptItem> scripts[] = {
+        {typed(letter('a'))},
+        {typed(letter('a')), after_line(kF2, 3, 250), typed(letter('x'))},
+        {typed(letter('a')), after_line(kF1, 4), typed(letter('q'))},
+        {typed(letter('a')), after_line(letter('k'), 2, 100), after_line(kF1, 3, 17)},
+    };
+    for (const auto& keys : scripts) {
+        RunSettings settings;
+        settings.hundredths_since_midnight = 4'320'000;
+        settings.keys = keys;
+        settings.globe_limit = 5;
+        const DemoRun full_speed = run_demo(settings);
+        for (const double speed : {0.5, 2.0, 30.0}) {
+            SCOPED_TRACE(outcome_text(full_speed.result) + " at speed " + std::to_string(speed));
+            const PacedFrames paced = paced_run(settings, speed, 30);
+            EXPECT_EQ(outcome_text(paced.result), outcome_text(full_speed.result));
+            EXPECT_EQ(line_count(), full_speed.lines);
+            EXPECT_TRUE(same_screen(screen(), *full_speed.screen, "paced"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantoli::demo_tests
