@@ -574,8 +574,9 @@ private:
                 : kScreenWidth;
             const int right =
                 row_in_reach ? static_cast<int>(std::clamp<std::int64_t>(allowed.box.right, -1, kScreenWidth - 1)) : -1;
-            expect(unchanged_outside(row_now.data(), row_before.data(), left, right), name,
-                   "a pixel changed outside the operation's reach");
+            expect((left == 0 && right == kScreenWidth - 1) ||
+                       unchanged_outside(row_now.data(), row_before.data(), left, right),
+                   name, "a pixel changed outside the operation's reach");
             expect(colour < 0 || changed_only_to(row_now.data(), row_before.data(), static_cast<Colour>(colour)), name,
                    "a pixel changed to a colour the operation does not draw");
             expect(never_over < 0 ||
