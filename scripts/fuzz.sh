@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the display fuzzer with clang++-14 in its own build folder and runs it
 # for SECONDS (default 60), starting from the committed seed corpus, in one
-# process or in WORKERS parallel ones (libFuzzer's -fork) over one corpus.
+# process or in WORKERS parallel ones (libFuzzer's -jobs and -workers) over one
+# corpus; each worker then logs to $BUILD_DIR-fuzz/fuzz-N.log.
 #   scripts/fuzz.sh [SECONDS [WORKERS]]
 # Inputs that crash or time out are kept in $BUILD_DIR-fuzz/artifacts; new
 # interesting inputs in $BUILD_DIR-fuzz/corpus (never in the repository). The
@@ -29,15 +30,22 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" -len_control=20
   -print_final_stats=1 -artifact_prefix="$build/artifacts/")
-if [ "$workers" -gt 1 ]; then
-  # The workers share the corpus in $build/corpus; the first fault stops them all.
-  options+=(-fork="$workers")
-fi
 log="$build/fuzz.log"
 status=0
-"$build/fuzz/display_fuzzer" "${options[@]}" "$build/corpus" "$root/fuzz/corpus/display" 2>&1 | tee "$log" || status=$?
-# The executions of the whole run: the last progress line of a parallel run, the
-# final statistics of a single one.
-executions=$(sed -n -e 's/^#\([0-9]*\):.*/\1/p' -e 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+if [ "$workers" -gt 1 ]; then
+  # WORKERS fuzzers side by side for the whole time, sharing the corpus in
+  # $build/corpus, each with its own log; the first fault stops its worker.
+  rm -f "$build"/fuzz-*.log
+  (cd "$build" && "$build/fuzz/display_fuzzer" "${options[@]}" -jobs="$workers" -workers="$workers" \
+    "$build/corpus" "$root/fuzz/corpus/display") >"$log" 2>&1 || status=$?
+  for worker_log in "$build"/fuzz-*.log; do
+    grep -q 'stat::number_of_executed_units' "$worker_log" || status=1
+    grep -qE 'ERROR|display fuzzer:' "$worker_log" && status=1
+  done
+  executions=$(cat "$build"/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{sum += $1} END {print sum + 0}')
+else
+  "$build/fuzz/display_fuzzer" "${options[@]}" "$build/corpus" "$root/fuzz/corpus/display" 2>&1 | tee "$log" || status=$?
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+fi
 echo "fuzz.sh: ${executions:-0} executions in $seconds s with $workers worker(s), status $status"
 exit "$status"

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace vantoli {
 
@@ -84,6 +87,15 @@ std::uint64_t circle_pixels(std::int64_t r)
 
 std::int64_t to_pixel(double value)
 {
+#if defined(__x86_64__)
+    // One conversion, which rounds in the current mode (to nearest, ties to even)
+    // and gives INT64_MIN for NaN and for anything beyond its range: every value
+    // it leaves within the limit is the answer.
+    const std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
+    if (static_cast<std::uint64_t>(rounded + raster::kCoordinateLimit) <=
+        static_cast<std::uint64_t>(2 * raster::kCoordinateLimit)) [[likely]]
+        return rounded;
+#endif
     constexpr auto limit = static_cast<double>(raster::kCoordinateLimit);
     if (!(value >= -limit))
         return -raster::kCoordinateLimit;
