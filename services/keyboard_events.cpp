@@ -229,4 +229,10 @@ bool trap_press_waiting()
         state.traps[1].remembered.load(std::memory_order_acquire);
 }
 
+bool trap_handler_running(Key key)
+{
+    const int index = trap_index(key);
+    return index >= 0 && state.traps[static_cast<std::size_t>(index)].stopped;
+}
+
 }  // namespace vantoli

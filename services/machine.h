@@ -61,6 +61,9 @@ void raise_attention(std::uint32_t machine_bits);
 bool input_waiting();
 // True when an F1 or F2 press waits for check_events to take it. Thread-safe.
 bool trap_press_waiting();
+// True while the handler of the trap that `key` belongs to runs (see
+// trap_index), for instance while it waits for a key. On the program's thread.
+bool trap_handler_running(Key key);
 
 // The display as the machine (and a test) sees it; read on the program's thread.
 const Framebuffer& screen();

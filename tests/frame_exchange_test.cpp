@@ -82,9 +82,9 @@ public:
                 return false;
             if (requesting)
                 m_exchange.request_frame();
-            m_exchange.take_frame(m_frame);
+            m_frame = &m_exchange.take_frame().frame;
             const bool idle = m_exchange.may_sleep_idle();
-            if (idle && wanted(m_frame))
+            if (idle && wanted(*m_frame))
                 return true;
             if (idle || !requesting)
                 sleep_until_woken(wakes);
@@ -102,7 +102,7 @@ public:
         }
     }
 
-    const Framebuffer& frame() const { return m_frame; }
+    const Framebuffer& frame() const { return *m_frame; }
 
 private:
     std::uint64_t wake_count()
@@ -118,7 +118,7 @@ private:
     }
 
     FrameExchange& m_exchange;
-    Framebuffer m_frame;
+    const Framebuffer* m_frame = nullptr;  // the frame shown
     std::mutex m_mutex;
     std::condition_variable m_woken;
     std::uint64_t m_wakes = 0;  // calls of the wake function so far
@@ -196,11 +196,10 @@ TEST(FrameExchange, FrameRequestsWhileTheProgramWaitsAreAnsweredByTheWaitsCopy)
     });
     FrameExchange& exchange = run.exchange();
     ASSERT_TRUE(run.window().show_until_waiting(any_frame));
-    Framebuffer frame;
     for (int request = 0; request < 5; ++request) {
         SCOPED_TRACE(request);
         exchange.request_frame();  // returns at once: the program is not asked
-        EXPECT_FALSE(exchange.take_frame(frame)) << "a waiting program copied its unchanged screen again";
+        EXPECT_FALSE(exchange.take_frame().is_new) << "a waiting program copied its unchanged screen again";
         EXPECT_TRUE(exchange.may_sleep_idle());
     }
     EXPECT_EQ(run.window().frame().at(0, 0), 9);
@@ -208,6 +207,86 @@ TEST(FrameExchange, FrameRequestsWhileTheProgramWaitsAreAnsweredByTheWaitsCopy)
     exchange.press(kKeyA);
     run.window().wait_done();
     EXPECT_TRUE(took_key);
+}
+
+TEST(FrameExchange, TheFrameTakenStaysAsItWasWhileTheProgramDrawsOn)
+{
+    std::atomic<bool> stop{false};
+    TwoThreadRun run([&stop](Machine& machine) {
+        attach_machine(machine);
+        for (int step = 0; !stop; ++step)
+            set_pixel(0, 0, step % 16);  // each step checks events, so it serves each request
+    });
+    FrameExchange& exchange = run.exchange();
+    ASSERT_TRUE(exchange.wait_started());
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        exchange.request_frame();
+        const TakenFrame taken = exchange.take_frame();
+        ASSERT_TRUE(taken.is_new);
+        const Colour shown = taken.frame.at(0, 0);
+        exchange.request_frame();
+        exchange.request_frame();
+        EXPECT_EQ(taken.frame.at(0, 0), shown) << "the program copied into the frame the window shows";
+    }
+    stop = true;
+    run.window().wait_done();
+}
+
+// What the handlers below have done, for the window's side to wait on.
+std::atomic<int> pauses_over{0};
+std::atomic<bool> farewell_over{false};
+std::atomic<bool> past_the_title{false};
+
+TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPause)
+{
+    pauses_over = 0;
+    farewell_over = past_the_title = false;
+    TwoThreadRun run([](Machine& machine) {
+        attach_machine(machine);
+        enable_key_trap(TrapKey::F2);
+        enable_key_trap(TrapKey::F1);
+        set_key_handler(TrapKey::F2, [] {
+            set_pixel(1, 0, 2 + pauses_over);
+            wait_key();
+            ++pauses_over;
+        });
+        set_key_handler(TrapKey::F1, [] {
+            set_pixel(2, 0, 4);
+            wait_key();
+            farewell_over = true;
+        });
+        set_pixel(0, 0, 1);
+        wait_key();
+        past_the_title = true;
+        while (!farewell_over)
+            check_events();
+    });
+    FrameExchange& exchange = run.exchange();
+    FakeWindow& window = run.window();
+    const auto shows = [](int x, Colour colour) {
+        return [=](const Framebuffer& frame) { return frame.at(x, 0) == colour; };
+    };
+
+    ASSERT_TRUE(window.show_until_waiting(shows(0, 1)));
+    EXPECT_FALSE(exchange.program_paused()) << "the title's wait";
+    exchange.press(kKeyA);
+    wait_for(past_the_title);
+    for (int pause = 1; pause <= 2; ++pause) {
+        SCOPED_TRACE(pause);
+        exchange.press(kKeyF2);
+        ASSERT_TRUE(window.show_until_waiting(shows(1, static_cast<Colour>(1 + pause))));
+        EXPECT_TRUE(exchange.program_paused()) << "F2's wait";
+        exchange.press(kKeyA);
+        while (pauses_over != pause)
+            std::this_thread::yield();
+    }
+    exchange.press({0, kScanF1});
+    ASSERT_TRUE(window.show_until_waiting(shows(2, 4)));
+    EXPECT_FALSE(exchange.program_paused()) << "F1's wait";
+    exchange.press(kKeyA);
+    window.wait_done();
+    EXPECT_FALSE(exchange.program_paused());
 }
 
 TEST(FrameExchange, ACloseEndsEverySleep)
@@ -307,16 +386,15 @@ TEST(FrameExchange, APacedSleepLastsUntilItsDeadlineOrAKey)
             wait_for(pacing);
             for (int request = 0; request < 3; ++request) {
                 exchange.request_frame();
-                Framebuffer frame;
-                EXPECT_EQ(exchange.take_frame(frame), request == 0) << "the screen was copied once, unchanged since";
-                if (request == 0) {
-                    EXPECT_EQ(frame.at(3, 4), 14);
-                }
+                const TakenFrame taken = exchange.take_frame();
+                EXPECT_EQ(taken.is_new, request == 0) << "the screen was copied once, unchanged since";
+                EXPECT_EQ(taken.frame.at(3, 4), 14);
             }
             break;
         case Disturbance::KeyBefore: exchange.press(kKeyA); break;
         case Disturbance::KeyDuring:
             wait_for(pacing);
+            exchange.request_frame();  // answered only once the sleep has begun
             exchange.press(kKeyA);
             break;
         case Disturbance::TrapPressBefore: exchange.press(kKeyF2); break;
@@ -329,15 +407,17 @@ TEST(FrameExchange, APacedSleepLastsUntilItsDeadlineOrAKey)
 
 TEST(FrameExchange, AProgramThatEndsWhileAFrameIsRequestedEndsTheRequest)
 {
-    TwoThreadRun run([](Machine& machine) {
+    std::atomic<bool> drawn{false};
+    TwoThreadRun run([&drawn](Machine& machine) {
         attach_machine(machine);
         set_pixel(1, 1, 2);
-        // The window's request is raised; end without another step.
+        drawn = true;
+        // Once the window's request is raised, end without another step.
         while (!input_waiting())
             std::this_thread::yield();
     });
     FrameExchange& exchange = run.exchange();
-    ASSERT_TRUE(exchange.wait_started());
+    wait_for(drawn);
     exchange.request_frame();  // an endless patience: only the end can end it
     run.window().wait_done();
     EXPECT_EQ(report_outcome(exchange.outcome()), 0);

@@ -107,14 +107,15 @@ void FrameExchange::request_frame()
                           [this, request] { return m_answers >= request || m_program_waiting || m_program_done; });
 }
 
-bool FrameExchange::take_frame(Framebuffer& frame)
+TakenFrame FrameExchange::take_frame()
 {
     std::lock_guard lock(m_mutex);
-    if (m_taken_frame == m_frame_number)
-        return false;
-    frame = m_frame;
-    m_taken_frame = m_frame_number;
-    return true;
+    const bool is_new = m_taken_frame != m_frame_number;
+    if (is_new) {
+        std::swap(m_copy, m_shown);
+        m_taken_frame = m_frame_number;
+    }
+    return {*m_shown, is_new};
 }
 
 bool FrameExchange::may_sleep_idle()
@@ -168,7 +169,7 @@ bool FrameExchange::copy_screen()
     const std::uint64_t version = screen_version();
     if (version == m_copied_version)
         return false;
-    m_frame = screen();
+    *m_copy = screen();
     m_copied_version = version;
     ++m_frame_number;
     return true;

@@ -21,6 +21,12 @@ inline constexpr std::uint32_t kFrameAttention = 1u << 8;  // the window wants a
 inline constexpr std::uint32_t kCloseAttention = 1u << 9;  // the window is closing: end the program
 static_assert(((kFrameAttention | kCloseAttention) & ~kMachineAttention) == 0);
 
+// The frame take_frame hands the window.
+struct TakenFrame {
+    const Framebuffer& frame;  // unchanged until the next take_frame; black before the first copy
+    bool is_new;               // a copy the window has not taken before
+};
+
 // How a run ended: neither set when the program ended or was closed.
 struct ProgramOutcome {
     const char* stop_message = nullptr;  // a display operation could not go on
@@ -75,9 +81,8 @@ public:
     // copy patience for it; returns at once while the program waits for input,
     // since its screen was copied when the wait began.
     void request_frame();
-    // Copies the latest frame into `frame` if it is newer than the one taken
-    // last; returns whether it was.
-    bool take_frame(Framebuffer& frame);
+    // The latest copy of the screen, and whether it is new since the last call.
+    TakenFrame take_frame();
     // True when the window may sleep until woken: the program waits for input
     // and the window has taken the latest frame. The program wakes the window
     // when it resumes.
@@ -105,16 +110,20 @@ private:
     std::condition_variable m_start_wait;     // wakes the window's wait in wait_started
     std::function<void()> m_wake_window;      // empty while no window is connected
 
-    Framebuffer m_frame;                                 // the latest copy of the screen
-    std::uint64_t m_frame_number = 0;                    // counts the copies that changed m_frame
-    std::uint64_t m_taken_frame = 0;                     // m_frame_number when the window last took the frame
-    std::uint64_t m_copied_version = ~std::uint64_t{0};  // screen_version() of m_frame; none at first
+    // Two frames, swapped when the window takes a new one, so neither side
+    // copies a frame the other reads.
+    Framebuffer m_frames[2];
+    Framebuffer* m_copy = &m_frames[0];                  // the program's latest copy, once it is new
+    Framebuffer* m_shown = &m_frames[1];                 // the window's, read outside the lock
+    std::uint64_t m_frame_number = 0;                    // counts the copies that changed the screen's picture
+    std::uint64_t m_taken_frame = 0;                     // m_frame_number of *m_shown
+    std::uint64_t m_copied_version = ~std::uint64_t{0};  // screen_version() of the latest copy; none at first
     std::uint64_t m_requests = 0;                        // frame requests the window has made
     std::uint64_t m_answers = 0;                         // m_requests when the program last served them
     std::uint64_t m_presses = 0;                         // keys handed to the services, for pace_until's early return
 
     bool m_program_started = false;  // the services are attached: keys go to this run
-    bool m_program_waiting = false;  // in wait_for_input: m_frame is the whole screen
+    bool m_program_waiting = false;  // in wait_for_input: the latest copy is the whole screen
     bool m_program_paused = false;   // ... and the wait is the pause's
     bool m_program_done = false;
     bool m_window_idle = false;  // the window sleeps until woken

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -53,7 +52,6 @@ private:
     int milliseconds_until(Clock::time_point moment) const;
 
     FrameExchange& m_exchange;
-    std::unique_ptr<Framebuffer> m_frame = std::make_unique<Framebuffer>();  // the frame shown, black at first
     Uint32 m_wake_event = 0;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
@@ -104,7 +102,7 @@ bool Window::open(std::string& error)
     if (m_wake_event == static_cast<Uint32>(-1))
         return fail();
     SDL_ShowCursor(SDL_DISABLE);
-    upload(*m_frame);
+    upload(m_exchange.take_frame().frame);  // black until the program's first frame
     // SDL's event queue takes pushed events from any thread.
     m_exchange.connect_window([wake_event = m_wake_event] {
         SDL_Event event{};
@@ -225,8 +223,9 @@ void Window::show_frame(bool tick)
 {
     if (tick)
         m_exchange.request_frame();
-    if (m_exchange.take_frame(*m_frame) || m_reupload) {
-        upload(*m_frame);
+    const TakenFrame taken = m_exchange.take_frame();
+    if (taken.is_new || m_reupload) {
+        upload(taken.frame);
         m_reupload = false;
         m_repaint = true;
     }

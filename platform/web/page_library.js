@@ -58,11 +58,14 @@ mergeInto(LibraryManager.library, {
              /^(ArrowUp|ArrowDown|ArrowLeft|ArrowRight|Home|End|PageUp|PageDown)$/.test(event.key);
     },
 
+    // Keys the demo takes are kept from the browser; so are F1 and F2 once it
+    // has ended, which browsers would take for their help.
     onKeyDown: function(event) {
       if (event.isComposing || vantoliPage.isControlKey(event)) return;
       var altGraph = event.getModifierState && event.getModifierState('AltGraph');
       if (vantoliPage.deliver(event.key || '', event.code || '', event.shiftKey, event.ctrlKey && !altGraph,
-                              event.altKey && !altGraph, event.metaKey))
+                              event.altKey && !altGraph, event.metaKey) ||
+          (!vantoliPage.running && (event.key === 'F1' || event.key === 'F2')))
         event.preventDefault();
     },
 
@@ -289,7 +292,6 @@ mergeInto(LibraryManager.library, {
   web_program_ended__deps: ['$vantoliPage'],
   web_program_ended: function(message) {
     vantoliPage.running = false;
-    window.removeEventListener('keydown', vantoliPage.onKeyDown);
     vantoliPage.setKeysEnabled(false);
     document.getElementById('ended-text').textContent =
       message ? 'The demo stopped: ' + UTF8ToString(message) + '.' : 'The demo has ended.';

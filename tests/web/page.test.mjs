@@ -152,7 +152,19 @@ describe('the web page', () => {
     assert.equal(await page.locator('#again').isVisible(), true);
     assert.deepEqual(page.problems, []);
 
-    await page.locator('#again').click();
+    // Once it has ended, F1 and F2 are still kept from the browser's help, and
+    // Enter presses the button that has the focus.
+    await page.evaluate(() => {
+      window.testPrevented = [];
+      window.addEventListener('keydown', (event) => window.testPrevented.push([event.key, event.defaultPrevented]));
+    });
+    await press(page, 'F1');
+    await press(page, 'F2');
+    await press(page, 'x');
+    assert.deepEqual(await page.evaluate(() => window.testPrevented), [['F1', true], ['F2', true], ['x', false]]);
+    assert.equal(await state(page), 'ended');
+
+    await press(page, 'Enter');
     await waitForState(page, 'waiting');
     assertSameScreen(await readCanvas(page), title, 'title-again');
     await page.close();
@@ -519,20 +531,19 @@ describe('around the canvas', () => {
     await page.close();
   });
 
-  // A stand-in for the browser's wake lock that logs what the page asks of it.
-  const fakeWakeLock = (refuse) => (page) => page.addInitScript((refusing) => {
+  // The browser's wake lock, watched: what the page asks of it and what it lets
+  // go are logged. Refusing, it refuses every request.
+  const watchWakeLock = (refuse) => (page) => page.addInitScript((refusing) => {
     window.testWakeLog = [];
+    const browsers = navigator.wakeLock;
     const wakeLock = {
       request(type) {
         window.testWakeLog.push(`request ${type}`);
         if (refusing) return Promise.reject(new DOMException('not allowed', 'NotAllowedError'));
-        const sentinel = new EventTarget();
-        sentinel.release = () => {
-          window.testWakeLog.push('release');
-          sentinel.dispatchEvent(new Event('release'));
-          return Promise.resolve();
-        };
-        return Promise.resolve(sentinel);
+        return browsers.request(type).then((sentinel) => {
+          sentinel.addEventListener('release', () => window.testWakeLog.push('release'));
+          return sentinel;
+        });
       },
     };
     Object.defineProperty(Navigator.prototype, 'wakeLock', { configurable: true, get: () => wakeLock });
@@ -540,7 +551,7 @@ describe('around the canvas', () => {
 
   test('the screen is kept on while the globes run on a visible page, and let go when paused, hidden or ended',
        async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, fakeWakeLock(false));
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, watchWakeLock(false));
     const log = () => page.evaluate(() => window.testWakeLog);
     const expectLog = async (expected, why) => {
       await page.waitForFunction((length) => window.testWakeLog.length >= length, expected.length);
@@ -576,7 +587,7 @@ describe('around the canvas', () => {
   });
 
   test('a wake lock the browser refuses is no error, and the demo runs on', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, fakeWakeLock(true));
+    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, watchWakeLock(true));
     await press(page, 'a');
     await waitForLinesBeyond(page, 10 * linesPerGlobe);
     assert.deepEqual(await page.evaluate(() => window.testWakeLog), ['request screen']);

@@ -3,9 +3,9 @@
 // a PNG or, for a name ending in .ico, as an icon file holding that PNG.
 //   vantoli-icon SCREEN.raw SIZE OUT.png|OUT.ico
 
-#include "platform/headless/rgba_png.h"
 #include "platform/headless/temporary_file.h"
 #include "services/framebuffer.h"
+#include "tools/icon/rgba_png.h"
 
 #include <algorithm>
 #include <charconv>
@@ -103,7 +103,7 @@ std::vector<std::uint8_t> make_icon(const Framebuffer& screen, int size)
 bool write_ico(const std::filesystem::path& path, int size, std::span<const std::uint8_t> rgba, std::string& error)
 {
     std::vector<std::uint8_t> png;
-    if (!vantoli::headless::encode_rgba_png(size, size, rgba, png, error))
+    if (!vantoli::icon::encode_rgba_png(size, size, rgba, png, error))
         return false;
     constexpr std::uint32_t kHeaderBytes = 6 + 16;
     const auto side = static_cast<std::uint8_t>(size < 256 ? size : 0);
@@ -147,7 +147,7 @@ int main(int argc, char** argv)
     const std::vector<std::uint8_t> icon = make_icon(screen, size);
     std::string error;
     const bool written = out.extension() == ".ico" ? write_ico(out, size, icon, error)
-                                                   : vantoli::headless::write_rgba_png(out, size, size, icon, error);
+                                                   : vantoli::icon::write_rgba_png(out, size, size, icon, error);
     if (!written)
         return fail(error);
     return 0;

@@ -1,10 +1,12 @@
-#include "platform/headless/rgba_png.h"
+#include "tools/icon/rgba_png.h"
+
+#include "platform/headless/temporary_file.h"
 
 #include <png.h>
 
 #include <cassert>
 
-namespace vantoli::headless {
+namespace vantoli::icon {
 
 namespace {
 
@@ -20,17 +22,26 @@ png_image rgba_image(int width, int height, [[maybe_unused]] std::span<const std
     return image;
 }
 
+bool fail(std::string& error, const std::filesystem::path& path, const std::string& why)
+{
+    error = "cannot write " + path.string() + ": " + why;
+    return false;
+}
+
 }  // namespace
 
 bool write_rgba_png(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgba,
                     std::string& error)
 {
     png_image image = rgba_image(width, height, rgba);
-    // libpng removes a partly written file itself.
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), width * 4, nullptr)) {
-        error = "cannot write " + path.string() + ": " + image.message;
-        return false;
-    }
+    headless::TemporaryFile file(path);
+    std::string why;
+    if (!file.open(why))
+        return fail(error, path, why);
+    if (!png_image_write_to_stdio(&image, file.stream(), 0, rgba.data(), width * 4, nullptr))
+        return fail(error, path, image.message);
+    if (!file.keep(why))
+        return fail(error, path, why);
     return true;
 }
 
@@ -54,4 +65,4 @@ bool encode_rgba_png(int width, int height, std::span<const std::uint8_t> rgba, 
     return true;
 }
 
-}  // namespace vantoli::headless
+}  // namespace vantoli::icon

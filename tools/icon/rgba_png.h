@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace vantoli::headless {
+namespace vantoli::icon {
 
 // Writes width x height pixels of 8-bit R, G, B, A, row-major. Returns false and
-// says why on failure, leaving no file behind.
+// says why on failure, leaving the file as it was.
 bool write_rgba_png(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgba,
                     std::string& error);
 
@@ -20,4 +20,4 @@ bool write_rgba_png(const std::filesystem::path& path, int width, int height, st
 bool encode_rgba_png(int width, int height, std::span<const std::uint8_t> rgba, std::vector<std::uint8_t>& png,
                      std::string& error);
 
-}  // namespace vantoli::headless
+}  // namespace vantoli::icon
