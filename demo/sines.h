@@ -49,15 +49,47 @@ public:
         return entry.key == std::bit_cast<std::uint64_t>(radians) ? &entry : nullptr;
     }
 
+    // The entry holding `radians` as a program variable stores it, found by a
+    // few of its bits (the low exponent and high fraction bits, which tell the
+    // tabled arguments apart): one shift, one mask, one load and one compare,
+    // with no conversion before the load.
+    const Entry* find(float radians) const
+    {
+        const auto bits = std::bit_cast<std::uint32_t>(radians);
+        const BitsEntry& entry = m_by_bits[(bits >> m_bits_shift) & (kBitsSlots - 1)];
+        return entry.key == bits ? &entry.entry : nullptr;
+    }
+
 private:
+    static constexpr std::uint32_t kBitsSlots = 512;
+    struct BitsEntry {
+        std::uint32_t key = 0;  // the bits of the single-precision argument
+        Entry entry;
+    };
+
     static constexpr double kStepsPerRadian = 1.0 / (kStepDegrees * static_cast<double>(DEGREE_FACTOR));
 
     std::array<Entry, kArguments> m_entries{};
+    std::array<BitsEntry, kBitsSlots> m_by_bits{};
+    int m_bits_shift = 0;
 };
 
 extern const SineTable sine_table;
 
 }  // namespace detail
+
+// A program variable's own bits pick its entry.
+inline double sine(const Single& radians)
+{
+    const detail::SineTable::Entry* entry = detail::sine_table.find(radians.stored());
+    return entry != nullptr ? entry->sine : std::sin(static_cast<double>(radians));
+}
+
+inline double cosine(const Single& radians)
+{
+    const detail::SineTable::Entry* entry = detail::sine_table.find(radians.stored());
+    return entry != nullptr ? entry->cosine : std::cos(static_cast<double>(radians));
+}
 
 inline double sine(double radians)
 {
