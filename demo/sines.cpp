@@ -1,7 +1,6 @@
 #include "demo/sines.h"
 
 #include <bit>
-#include <cassert>
 #include <cmath>
 
 namespace vantoli::demo::detail {
@@ -14,24 +13,15 @@ SineTable::SineTable()
         m_entries[static_cast<std::size_t>(step)] = {std::bit_cast<std::uint64_t>(radians), std::sin(radians),
                                                      std::cos(radians)};
     }
-    // The first shift under which no two arguments share a slot; a slot nobody
-    // holds keeps -1 radian with its own sine and cosine, so it needs no "empty" test.
+    // A slot no argument holds keeps -1 radian with its own sine and cosine, so
+    // it needs no "empty" test.
     constexpr float kUnused = -1.0f;
-    for (m_bits_shift = 0; m_bits_shift < 24; ++m_bits_shift) {
-        m_by_bits.fill({std::bit_cast<std::uint32_t>(kUnused),
-                        {0, std::sin(static_cast<double>(kUnused)), std::cos(static_cast<double>(kUnused))}});
-        bool separated = true;
-        for (const Entry& entry : m_entries) {
-            const auto radians = static_cast<float>(std::bit_cast<double>(entry.key));
-            const auto bits = std::bit_cast<std::uint32_t>(radians);
-            BitsEntry& slot = m_by_bits[(bits >> m_bits_shift) & (kBitsSlots - 1)];
-            separated = separated && slot.key == std::bit_cast<std::uint32_t>(kUnused);
-            slot = {bits, entry};
-        }
-        if (separated)
-            return;
+    m_by_bits.fill({std::bit_cast<std::uint32_t>(kUnused),
+                    {0, std::sin(static_cast<double>(kUnused)), std::cos(static_cast<double>(kUnused))}});
+    for (const Entry& entry : m_entries) {
+        const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(std::bit_cast<double>(entry.key)));
+        m_by_bits[(bits >> kBitsShift) & (kBitsSlots - 1)] = {bits, entry};
     }
-    assert(false && "no shift separates the arguments");
 }
 
 const SineTable sine_table;

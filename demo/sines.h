@@ -56,12 +56,30 @@ public:
     const Entry* find(float radians) const
     {
         const auto bits = std::bit_cast<std::uint32_t>(radians);
-        const BitsEntry& entry = m_by_bits[(bits >> m_bits_shift) & (kBitsSlots - 1)];
+        const BitsEntry& entry = m_by_bits[(bits >> kBitsShift) & (kBitsSlots - 1)];
         return entry.key == bits ? &entry.entry : nullptr;
     }
 
-private:
     static constexpr std::uint32_t kBitsSlots = 512;
+    // The smallest shift under which no two tabled arguments share a slot.
+    static constexpr int kBitsShift = [] {
+        for (int shift = 0; shift < 24; ++shift) {
+            std::array<bool, kBitsSlots> taken{};
+            bool separated = true;
+            for (int step = 0; step < kArguments; ++step) {
+                const auto radians = static_cast<float>(static_cast<double>(step * kStepDegrees) * DEGREE_FACTOR);
+                const std::uint32_t slot = (std::bit_cast<std::uint32_t>(radians) >> shift) & (kBitsSlots - 1);
+                separated = separated && !taken[slot];
+                taken[slot] = true;
+            }
+            if (separated)
+                return shift;
+        }
+        return -1;
+    }();
+    static_assert(kBitsShift >= 0, "no shift separates the tabled arguments");
+
+private:
     struct BitsEntry {
         std::uint32_t key = 0;  // the bits of the single-precision argument
         Entry entry;
@@ -71,7 +89,6 @@ private:
 
     std::array<Entry, kArguments> m_entries{};
     std::array<BitsEntry, kBitsSlots> m_by_bits{};
-    int m_bits_shift = 0;
 };
 
 extern const SineTable sine_table;
