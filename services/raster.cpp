@@ -160,17 +160,23 @@ void trace_on_screen(Framebuffer& screen, std::int64_t x0, std::int64_t y0, bool
         std::memset(start, colour, static_cast<std::size_t>(a + 1));
         return;
     }
-    const std::ptrdiff_t major_step = x_major ? 1 : row_step;
-    const std::ptrdiff_t minor_step = x_major ? row_step : 1;
     const std::uint64_t reciprocal = kLineReciprocals[static_cast<std::size_t>(a)];
     const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
     std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
-    std::ptrdiff_t major_offset = 0;
-    for (std::int64_t j = 0; j <= a; ++j) {
-        const auto minor = static_cast<std::ptrdiff_t>(position >> kLineFractionBits);
-        start[major_offset + minor * minor_step] = colour;
-        position += increment;
-        major_offset += major_step;
+    // One loop per major axis, so neither multiplies by a step it does not need.
+    const std::ptrdiff_t pixels = a + 1;
+    if (x_major) {
+        for (std::ptrdiff_t j = 0; j != pixels; ++j) {
+            start[j + static_cast<std::ptrdiff_t>(position >> kLineFractionBits) * row_step] = colour;
+            position += increment;
+        }
+    } else {
+        std::ptrdiff_t row_offset = 0;
+        for (std::ptrdiff_t j = 0; j != pixels; ++j) {
+            start[row_offset + static_cast<std::ptrdiff_t>(position >> kLineFractionBits)] = colour;
+            position += increment;
+            row_offset += row_step;
+        }
     }
 }
 
