@@ -28,27 +28,14 @@ std::int64_t integer_sqrt(std::int64_t n)
     return s;
 }
 
-void light_reflections(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t u, std::int64_t v,
-                       Colour colour)
+// The midpoint recurrence from the reached point (u, v): `light` gets each point
+// reached, this one first, until the circle's loop ends or u reaches last_u.
+// d = f(u + 1, v - 1/2) - 1/4 with f(x, y) = x^2 + y^2 - r^2, which is 1 - r at (0, r).
+template <typename Light>
+void midpoint_arc(std::int64_t r, std::int64_t u, std::int64_t v, std::int64_t last_u, Light light)
 {
-    put(screen, cx + u, cy + v, colour);
-    put(screen, cx - u, cy + v, colour);
-    put(screen, cx + u, cy - v, colour);
-    put(screen, cx - u, cy - v, colour);
-    put(screen, cx + v, cy + u, colour);
-    put(screen, cx - v, cy + u, colour);
-    put(screen, cx + v, cy - u, colour);
-    put(screen, cx - v, cy - u, colour);
-}
-
-// Runs the midpoint recurrence from the reached point (u, v), lighting each point,
-// until the circle's loop ends or u reaches last_u.
-void trace_arc(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, std::int64_t u, std::int64_t v,
-               std::int64_t last_u, Colour colour)
-{
-    // d = f(u + 1, v - 1/2) - 1/4 with f(x, y) = x^2 + y^2 - r^2; 1 - r at (0, r).
     std::int64_t d = (u + 1) * (u + 1) + v * v - v - r * r;
-    light_reflections(screen, cx, cy, u, v, colour);
+    light(u, v);
     while (u < v && u < last_u) {
         if (d >= 0) {
             d += 2 - 2 * v;
@@ -56,8 +43,41 @@ void trace_arc(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64
         }
         d += 2 * u + 3;
         u += 1;
-        light_reflections(screen, cx, cy, u, v, colour);
+        light(u, v);
     }
+}
+
+// Lights the eight reflections of (u, v) around (cx, cy), each where it is on screen.
+auto checked_reflections(Framebuffer& screen, std::int64_t cx, std::int64_t cy, Colour colour)
+{
+    return [&screen, cx, cy, colour](std::int64_t u, std::int64_t v) {
+        put(screen, cx + u, cy + v, colour);
+        put(screen, cx - u, cy + v, colour);
+        put(screen, cx + u, cy - v, colour);
+        put(screen, cx - u, cy - v, colour);
+        put(screen, cx + v, cy + u, colour);
+        put(screen, cx - v, cy + u, colour);
+        put(screen, cx + v, cy - u, colour);
+        put(screen, cx - v, cy - u, colour);
+    };
+}
+
+// The same, unchecked, for a circle whose bounding box is on screen.
+auto unchecked_reflections(Framebuffer& screen, std::int64_t cx, std::int64_t cy, Colour colour)
+{
+    Colour* const center = screen.pixels.data() + cy * kScreenWidth + cx;
+    return [center, colour](std::ptrdiff_t u, std::ptrdiff_t v) {
+        const std::ptrdiff_t u_rows = u * kScreenWidth;
+        const std::ptrdiff_t v_rows = v * kScreenWidth;
+        center[v_rows + u] = colour;
+        center[v_rows - u] = colour;
+        center[-v_rows + u] = colour;
+        center[-v_rows - u] = colour;
+        center[u_rows + v] = colour;
+        center[u_rows - v] = colour;
+        center[-u_rows + v] = colour;
+        center[-u_rows - v] = colour;
+    };
 }
 
 // Radii up to this are traced whole; larger ones only where they can touch the screen.
@@ -95,39 +115,7 @@ void huge_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int
         if (first > last)
             continue;
         const std::int64_t start = std::min(first, safe_u);
-        trace_arc(screen, cx, cy, r, start, w_of(start), last, colour);
-    }
-}
-
-// A circle whose bounding box is on screen, so all its reflections are: the
-// same midpoint recurrence as trace_arc, with the eight stores unchecked.
-void trace_on_screen_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
-{
-    Colour* const center = screen.pixels.data() + cy * kScreenWidth + cx;
-    const auto light = [center, colour](std::ptrdiff_t u, std::ptrdiff_t v) {
-        const std::ptrdiff_t u_rows = u * kScreenWidth;
-        const std::ptrdiff_t v_rows = v * kScreenWidth;
-        center[v_rows + u] = colour;
-        center[v_rows - u] = colour;
-        center[-v_rows + u] = colour;
-        center[-v_rows - u] = colour;
-        center[u_rows + v] = colour;
-        center[u_rows - v] = colour;
-        center[-u_rows + v] = colour;
-        center[-u_rows - v] = colour;
-    };
-    std::int64_t u = 0;
-    std::int64_t v = r;
-    std::int64_t d = 1 - r;
-    light(u, v);
-    while (u < v) {
-        if (d >= 0) {
-            d += 2 - 2 * v;
-            v -= 1;
-        }
-        d += 2 * u + 3;
-        u += 1;
-        light(u, v);
+        midpoint_arc(r, start, w_of(start), last, checked_reflections(screen, cx, cy, colour));
     }
 }
 
@@ -254,7 +242,9 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
     if (first > last)
         return 0;
 
-    // minor(j) = floor((4jb + 3a) / 4a), kept as a quotient and a remainder.
+    // minor(j) = floor((4jb + 3a) / 4a), kept as a quotient and a remainder: not
+    // the on-screen trace's fixed-point product, which is exact only for the
+    // a < 640 its table covers, while a clipped line may be 2^29 pixels long.
     const std::int64_t denominator = 4 * a;
     std::int64_t numerator = 4 * first * b + 3 * a;
     std::int64_t minor = numerator / denominator;
@@ -275,14 +265,12 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
 
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
 {
-    if (r >= 0 && Framebuffer::on_screen(cx - r, cy - r) && Framebuffer::on_screen(cx + r, cy + r)) {
-        trace_on_screen_circle(screen, cx, cy, r, colour);
-        return;
-    }
-    if (r > kWholeCircleRadius)
+    if (r >= 0 && Framebuffer::on_screen(cx - r, cy - r) && Framebuffer::on_screen(cx + r, cy + r))
+        midpoint_arc(r, 0, r, r, unchecked_reflections(screen, cx, cy, colour));
+    else if (r > kWholeCircleRadius)
         huge_circle(screen, cx, cy, r, colour);
     else
-        trace_arc(screen, cx, cy, r, 0, r, r < 0 ? 0 : r, colour);
+        midpoint_arc(r, 0, r, r < 0 ? 0 : r, checked_reflections(screen, cx, cy, colour));
 }
 
 Filler::Filler(std::size_t capacity)
