@@ -28,7 +28,7 @@ struct PendingLine {
     std::int64_t x0, y0, x1, y1;
     Colour colour;
 };
-constexpr std::size_t kPendingLines = 64;
+constexpr std::size_t kPendingLines = 512;  // a whole globe's 496 lines
 
 struct DisplayState {
     Framebuffer screen;

@@ -144,10 +144,6 @@ void trace_on_screen(Framebuffer& screen, std::int64_t x0, std::int64_t y0, bool
     assert(a > 0 && a < kScreenWidth && b >= 0 && b <= a);
     Colour* const start = screen.pixels.data() + y0 * kScreenWidth + x0;
     const std::ptrdiff_t row_step = step_y * kScreenWidth;
-    if (b == 0 && x_major) {
-        std::memset(start, colour, static_cast<std::size_t>(a + 1));
-        return;
-    }
     const std::uint64_t reciprocal = kLineReciprocals[static_cast<std::size_t>(a)];
     const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
     std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
