@@ -161,7 +161,7 @@ TEST_F(Display, LinesAndOtherOperationsKeepTheirOrder)
          12},
         {"more lines than wait at once, the last over the first",
          [] {
-             for (int i = 0; i < 300; ++i)
+             for (int i = 0; i < 1200; ++i)
                  line_to(100 + i % 7, 100);
              set_foreground(13);
              set_pixel(0, 10, 13);
