@@ -16,6 +16,9 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The two keys a program can trap, and what a back end may ask about them.
+enum class TrapKey : std::uint8_t { F1 = 0, F2 = 1 };
+
 // The modifier that decides a function key's code: Alt over Ctrl over Shift.
 enum class KeyModifier : std::uint8_t { None, Shift, Ctrl, Alt };
 

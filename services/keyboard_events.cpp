@@ -72,6 +72,7 @@ struct EventState {
     std::array<Trap, 2> traps;
     std::array<int, 2> queue{};  // trap indices in the order their handlers are due
     KeyRing keys;
+    std::atomic<int> running_handler{-1};  // the innermost running handler's trap, read by the machine's thread
 };
 
 // Allocated once and never destroyed, like the display state.
@@ -96,6 +97,11 @@ void run_handler(int index)
     trap.queued = false;
     trap.pending = false;
     trap.stopped = true;
+    // The handler it interrupted is the innermost again once it returns or unwinds.
+    struct Running {
+        int outer;
+        ~Running() { state.running_handler.store(outer, std::memory_order_release); }
+    } running{state.running_handler.exchange(index, std::memory_order_acq_rel)};
     trap.handler();
     trap.stopped = false;
     queue_if_due(index);
@@ -199,6 +205,7 @@ void internal::reset_traps_and_keys()
     }
     attention::queued_handlers = 0;
     state.keys.clear();
+    state.running_handler.store(-1);
 }
 
 void press_key(Key key)
@@ -218,6 +225,14 @@ void raise_attention(std::uint32_t machine_bits)
     attention::raise(machine_bits);
 }
 
+std::optional<TrapKey> running_handler()
+{
+    const int index = state.running_handler.load(std::memory_order_acquire);
+    if (index < 0)
+        return std::nullopt;
+    return static_cast<TrapKey>(index);
+}
+
 bool input_waiting()
 {
     return attention::word.load(std::memory_order_acquire) != 0 || !state.keys.empty();
@@ -227,12 +242,6 @@ bool trap_press_waiting()
 {
     return state.traps[0].remembered.load(std::memory_order_acquire) ||
         state.traps[1].remembered.load(std::memory_order_acquire);
-}
-
-bool trap_handler_running(Key key)
-{
-    const int index = trap_index(key);
-    return index >= 0 && state.traps[static_cast<std::size_t>(index)].stopped;
 }
 
 }  // namespace vantoli

@@ -28,7 +28,6 @@ private:
     std::uint8_t m_size = 0;
 };
 
-enum class TrapKey : std::uint8_t { F1 = 0, F2 = 1 };
 using KeyHandler = void (*)();
 
 KeyText poll_key();

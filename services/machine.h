@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace vantoli {
 
@@ -61,9 +62,9 @@ void raise_attention(std::uint32_t machine_bits);
 bool input_waiting();
 // True when an F1 or F2 press waits for check_events to take it. Thread-safe.
 bool trap_press_waiting();
-// True while the handler of the trap that `key` belongs to runs (see
-// trap_index), for instance while it waits for a key. On the program's thread.
-bool trap_handler_running(Key key);
+// The trap whose handler the program is in, the innermost one where handlers
+// nest; empty outside every handler. Thread-safe: a window reads it to show a pause.
+std::optional<TrapKey> running_handler();
 
 // The display as the machine (and a test) sees it; read on the program's thread.
 const Framebuffer& screen();

@@ -254,6 +254,40 @@ TEST_F(Events, F2DuringF1sWaitPausesWithItsOwnKey)
     EXPECT_EQ(machine.wait_calls, 4);
 }
 
+// running_handler names the innermost handler at each wait: F2's pause, F1
+// nested inside it, F2's again once F1 has returned, and none after both.
+TEST_F(Events, RunningHandlerIsTheInnermost)
+{
+    arm_both();
+    std::vector<std::optional<TrapKey>> seen;
+    const auto look = [&seen] { seen.push_back(running_handler()); };
+    f1_body = [] { wait_key(); };
+    f2_body = [] { wait_key(); };
+    machine.waits = {[&] {
+                         look();
+                         press_key(kF1);
+                     },
+                     [&] {
+                         look();
+                         press_key(character('a'));
+                     },
+                     [&] {
+                         look();
+                         press_key(character('b'));
+                     }};
+    EXPECT_EQ(running_handler(), std::nullopt);
+    press_key(kF2);
+    check_events();
+    EXPECT_EQ(seen, (std::vector<std::optional<TrapKey>>{TrapKey::F2, TrapKey::F1, TrapKey::F2}));
+    EXPECT_EQ(running_handler(), std::nullopt);
+
+    // Nor is a handler left named when the program ends inside it.
+    f1_body = [] { end_program(); };
+    press_key(kF1);
+    EXPECT_THROW(check_events(), ProgramEnd);
+    EXPECT_EQ(running_handler(), std::nullopt);
+}
+
 // A press that arrives after its trap is on but before its handler is bound waits
 // for the handler; in the main sequence's order, F1's handler then runs at the
 // check of the step that binds F2.

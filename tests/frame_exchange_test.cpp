@@ -340,6 +340,25 @@ TEST(FrameExchange, ACloseEndsEverySleep)
     }
 }
 
+TEST(FrameExchange, ACloseBeforeTheStartEndsTheFirstStep)
+{
+    std::atomic<bool> closed{false};
+    std::atomic<int> steps{0};
+    TwoThreadRun run([&](Machine& machine) {
+        wait_for(closed);
+        attach_machine(machine);
+        for (;;) {
+            check_events();
+            ++steps;
+        }
+    });
+    run.exchange().request_close();
+    closed = true;
+    run.window().wait_done();
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(report_outcome(run.exchange().outcome()), 0);
+}
+
 TEST(FrameExchange, APacedSleepLastsUntilItsDeadlineOrAKey)
 {
     enum class Disturbance { None, FrameRequests, KeyBefore, KeyDuring, TrapPressBefore };

@@ -27,9 +27,16 @@ TEST(WindowClock, ReadsLocalTimeOfDay)
         SCOPED_TRACE(zone.rule);
         ::setenv("TZ", zone.rule, 1);
         ::tzset();
-        const std::time_t before = std::time(nullptr);
+        // The clock the window reads: time() may run on a coarser clock that
+        // is still in the previous second.
+        const auto now = [] {
+            timespec reading{};
+            ::clock_gettime(CLOCK_REALTIME, &reading);
+            return reading.tv_sec;
+        };
+        const std::time_t before = now();
         const std::int32_t hundredths = local_hundredths_since_midnight();
-        const std::time_t after = std::time(nullptr);
+        const std::time_t after = now();
         ASSERT_GE(hundredths, 0);
         ASSERT_LT(hundredths, 86400 * 100);
         const auto seconds_of_day = [&zone](std::time_t t) {

@@ -8,6 +8,9 @@ void FrameExchange::start()
 {
     std::lock_guard lock(m_mutex);
     m_program_started = true;
+    // Starting cleared the attention word: a close that came before ends the first step.
+    if (m_close_requested)
+        raise_attention(kCloseAttention);
     m_start_wait.notify_all();
 }
 

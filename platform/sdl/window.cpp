@@ -4,11 +4,14 @@
 #include "platform/sdl/console.h"
 #include "platform/sdl/frame_exchange.h"
 #include "platform/sdl/key_translation.h"
+#include "platform/sdl/layout.h"
 #include "platform/sdl/signal_watcher.h"
 #include "platform/sdl/window_machine.h"
+#include "platform/sdl/x11_desktop.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +38,9 @@ constexpr std::array<Uint32, 16> kArgbPalette = [] {
 // The window's thread: the SDL window, its events and its frames.
 class Window {
 public:
-    explicit Window(FrameExchange& exchange)
+    Window(FrameExchange& exchange, const WindowOptions& options)
         : m_exchange(exchange)
+        , m_scaling(options.scaling)
     {
     }
 
@@ -47,20 +51,31 @@ public:
 private:
     void handle(const SDL_Event& event);
     void toggle_fullscreen();
+    void enter_fullscreen();
+    void leave_fullscreen();
+    void show_title(bool paused);
     void show_frame(bool tick);
     void upload(const Framebuffer& frame);
     int milliseconds_until(Clock::time_point moment) const;
 
     FrameExchange& m_exchange;
+    Scaling m_scaling;
     Uint32 m_wake_event = 0;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
+    X11Desktop m_desktop;
     bool m_sdl_started = false;
-    bool m_fullscreen = true;
+    bool m_fullscreen = false;
+    bool m_covering = false;  // full screen as a borderless window over the display
+    SDL_Rect m_windowed{};    // where the window was before it covered the display
+    bool m_paused_title = false;
     bool m_repaint = false;
     bool m_reupload = false;
 };
+
+constexpr const char* kTitle = "vantoli";
+constexpr const char* kPausedTitle = "vantoli \u2014 paused";
 
 // Opens the full-screen window, its renderer and its texture; on failure says why.
 bool Window::open(std::string& error)
@@ -84,15 +99,21 @@ bool Window::open(std::string& error)
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail();
     m_sdl_started = true;
-    m_window = SDL_CreateWindow("vantoli", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
-                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    // Hidden until it has its full-screen place, so that nothing flashes.
+    m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (m_window == nullptr)
         return fail();
+    m_desktop = X11Desktop(m_window);
+    // Below 640 x 480 the one-pixel lines break up; a smaller display gets what it has.
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &display) == 0 && display.w >= kScreenWidth &&
+        display.h >= kScreenHeight)
+        SDL_SetWindowMinimumSize(m_window, kScreenWidth, kScreenHeight);
+    enter_fullscreen();
+    SDL_ShowWindow(m_window);
     m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (m_renderer == nullptr)
-        return fail();
-    // 4:3, letterboxed, scaled nearest-neighbour; 1:1 in a 640 x 480 window.
-    if (SDL_RenderSetLogicalSize(m_renderer, kScreenWidth, kScreenHeight) != 0)
         return fail();
     m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                   kScreenHeight);
@@ -101,7 +122,6 @@ bool Window::open(std::string& error)
     m_wake_event = SDL_RegisterEvents(1);
     if (m_wake_event == static_cast<Uint32>(-1))
         return fail();
-    SDL_ShowCursor(SDL_DISABLE);
     upload(m_exchange.take_frame().frame);  // black until the program's first frame
     // SDL's event queue takes pushed events from any thread.
     m_exchange.connect_window([wake_event = m_wake_event] {
@@ -147,6 +167,7 @@ void Window::run()
     for (;;) {
         if (m_exchange.program_done())
             return;
+        show_title(m_exchange.program_paused());
         const bool idle = m_exchange.may_sleep_idle() && !m_repaint;
         const int timeout = idle ? kIdleWaitMilliseconds : milliseconds_until(next_tick);
         SDL_Event event;
@@ -208,13 +229,63 @@ void Window::handle(const SDL_Event& event)
     }
 }
 
-// Full screen on the desktop (no change of video mode) or a resizable window.
+// Alt+Enter: full screen or a resizable window.
 void Window::toggle_fullscreen()
 {
-    m_fullscreen = !m_fullscreen;
-    SDL_SetWindowFullscreen(m_window, m_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_ShowCursor(m_fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    if (m_fullscreen)
+        leave_fullscreen();
+    else
+        enter_fullscreen();
     m_repaint = true;
+}
+
+// Full screen on the desktop, with no change of video mode. Where no window
+// manager takes the request (a bare X server), the window covers the display
+// itself, borderless.
+void Window::enter_fullscreen()
+{
+    m_fullscreen = true;
+    SDL_ShowCursor(SDL_DISABLE);
+    if (!m_desktop.on_x11() || m_desktop.honours_fullscreen()) {
+        m_covering = false;
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &display) != 0)
+        return;
+    m_covering = true;
+    SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+    SDL_GetWindowSize(m_window, &m_windowed.w, &m_windowed.h);
+    SDL_SetWindowBordered(m_window, SDL_FALSE);
+    SDL_SetWindowPosition(m_window, display.x, display.y);
+    SDL_SetWindowSize(m_window, display.w, display.h);
+    SDL_RaiseWindow(m_window);
+}
+
+// Back to the window it was before full screen.
+void Window::leave_fullscreen()
+{
+    m_fullscreen = false;
+    SDL_ShowCursor(SDL_ENABLE);
+    if (!m_covering) {
+        SDL_SetWindowFullscreen(m_window, 0);
+        return;
+    }
+    m_covering = false;
+    SDL_SetWindowBordered(m_window, SDL_TRUE);
+    SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
+    SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
+}
+
+// "vantoli", or "vantoli — paused" while F2's pause waits for its key.
+void Window::show_title(bool paused)
+{
+    if (paused == m_paused_title)
+        return;
+    m_paused_title = paused;
+    SDL_SetWindowTitle(m_window, paused ? kPausedTitle : kTitle);
+    m_desktop.set_title(paused ? kPausedTitle : kTitle);
 }
 
 // On a tick, asks the running program for a copy of its screen; shows the
@@ -231,9 +302,20 @@ void Window::show_frame(bool tick)
     }
     if (!m_repaint)
         return;
+    // Laid out for the pixels the window really has: SDL's own figure can be a
+    // size it asked for and never got.
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(m_renderer, &width, &height);
+    if (const auto real = m_desktop.window_size()) {
+        width = std::min(width, real->width);
+        height = std::min(height, real->height);
+    }
+    const PictureRect place = place_picture(width, height, m_scaling);
+    const SDL_Rect target{place.x, place.y, place.width, place.height};
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
-    SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+    SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
     SDL_RenderPresent(m_renderer);
     m_repaint = false;
 }
@@ -257,7 +339,7 @@ void Window::upload(const Framebuffer& frame)
 
 }  // namespace
 
-int run_in_window()
+int run_in_window(const WindowOptions& options)
 {
     const sigset_t previous_mask = block_closing_signals();
 
@@ -266,7 +348,7 @@ int run_in_window()
     FrameExchange& exchange = *new FrameExchange;
     Machine& machine = *new WindowMachine(exchange);
 
-    Window window(exchange);
+    Window window(exchange, options);
     std::string error;
     if (!window.open(error)) {
         window.close();

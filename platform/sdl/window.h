@@ -1,11 +1,18 @@
 #pragma once
 
+#include "platform/sdl/layout.h"
+
 namespace vantoli::sdl {
+
+// What the command line asks of the window.
+struct WindowOptions {
+    Scaling scaling = Scaling::fit;
+};
 
 // Opens the window, runs the program in it on a thread of its own until it
 // ends, closes the window and returns the process's exit status: 0 when the
 // program ended or was closed; 1 when the window could not be opened (after
 // the two messages and, on a terminal, a key) or the program stopped with an error.
-int run_in_window();
+int run_in_window(const WindowOptions& options);
 
 }  // namespace vantoli::sdl

@@ -16,10 +16,10 @@ std::int32_t WindowMachine::hundredths_since_midnight()
     return local_hundredths_since_midnight();
 }
 
-// A wait inside F2's handler is the pause, which the window may show.
+// A wait inside F2's handler is the pause, which the window names in its title.
 void WindowMachine::wait_for_input()
 {
-    m_exchange.wait_for_input(trap_handler_running(Key{0, kScanF2}));
+    m_exchange.wait_for_input(running_handler() == TrapKey::F2);
 }
 
 void WindowMachine::attend(std::uint32_t bits)

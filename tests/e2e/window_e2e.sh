@@ -16,7 +16,6 @@ failures=0
 xvfb_pid=
 app_pid=
 faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
-ticks_per_second=$(getconf CLK_TCK)
 
 cleanup() {
   [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
@@ -33,7 +32,7 @@ milliseconds() { echo $(( $(date +%s%N) / 1000000 )); }
 
 start_x() {
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
   if [ ! -s "$work/display" ]; then
@@ -83,30 +82,41 @@ end_app() {
 
 shot() { xwd -root -silent -out "$work/$1.xwd"; }
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
-
-# CPU use of the demo over `seconds`, in per cent of one core.
-cpu_percent() {
-  local seconds=$1 before after
-  before=$(cpu_ticks)
-  sleep "$seconds"
-  after=$(cpu_ticks)
-  echo $(( (after - before) * 100 / (ticks_per_second * seconds) ))
+# Nanoseconds the demo's threads have run, from the scheduler's own account:
+# finer than the clock ticks of /proc/PID/stat, so an idle demo reads above 0.
+cpu_nanoseconds() {
+  local total=0 task ns
+  for task in /proc/"$app_pid"/task/*/schedstat; do
+    read -r ns _ <"$task" 2>/dev/null && total=$((total + ns))
+  done
+  echo "$total"
 }
 
-# CPU use over `seconds` per thread: the window's (the main thread) and the rest.
-thread_cpu_percent() {
-  local seconds=$1 task
-  declare -A before
-  for task in /proc/"$app_pid"/task/*; do before[${task##*/}]=$(awk '{print $14 + $15}' "$task/stat"); done
+# CPU use of the demo over `seconds`, in per cent of one core, to 0.001 %.
+cpu_percent() {
+  local seconds=$1 before after start
+  start=$(date +%s%N)
+  before=$(cpu_nanoseconds)
   sleep "$seconds"
-  local line=""
-  for task in /proc/"$app_pid"/task/*; do
-    local id=${task##*/} now
-    now=$(awk '{print $14 + $15}' "$task/stat")
+  after=$(cpu_nanoseconds)
+  awk -v used=$((after - before)) -v elapsed=$(($(date +%s%N) - start)) 'BEGIN { printf "%.3f", 100 * used / elapsed }'
+}
+
+# CPU use over `seconds` per thread, to 0.1 %: the window's (the main thread) and the rest.
+thread_cpu_percent() {
+  local seconds=$1 task ns start elapsed
+  declare -A before
+  start=$(date +%s%N)
+  for task in /proc/"$app_pid"/task/*; do read -r ns _ <"$task/schedstat" && before[${task##*/}]=$ns; done
+  sleep "$seconds"
+  declare -A after
+  for task in /proc/"$app_pid"/task/*; do read -r ns _ <"$task/schedstat" && after[${task##*/}]=$ns; done
+  elapsed=$(($(date +%s%N) - start))
+  local line="" id
+  for id in $(printf '%s\n' "${!after[@]}" | sort -n); do
     local name=thread
     [ "$id" = "$app_pid" ] && name=window
-    line+="$name $(( (now - ${before[$id]:-0}) * 100 / (ticks_per_second * seconds) )) %, "
+    line+="$name $(awk -v used=$((after[$id] - ${before[$id]:-0})) -v elapsed="$elapsed" 'BEGIN { printf "%.1f", 100 * used / elapsed }') %, "
   done
   echo "${line%, }"
 }
@@ -165,6 +175,7 @@ expect_exit() {
     pass "$what (status $exit_status)"
   else
     fail "$what: status $exit_status, wanted $expected"
+    [ -s "$work/app.err" ] && sed "s/^/     | /" "$work/app.err" | head -n 40
     end_app
   fi
 }
@@ -224,7 +235,11 @@ else
 fi
 figure "CPU paused: $paused_cpu % of a core over 3 s"
 # A busy wait would hold a whole core; the goal is about 1 %.
-if [ "$paused_cpu" -lt 20 ]; then pass "a paused demo sleeps"; else fail "a paused demo used $paused_cpu % of a core"; fi
+if awk -v used="$paused_cpu" 'BEGIN { exit !(used < 20) }'; then
+  pass "a paused demo sleeps"
+else
+  fail "a paused demo used $paused_cpu % of a core"
+fi
 
 xdotool key x
 expect_change resumed "$work/paused-2.xwd" 2 "any key resumes the globes"

@@ -2,14 +2,27 @@
 //   vantoli-xprobe close WINDOW          ask WINDOW to close (WM_DELETE_WINDOW), as a close button does
 //   vantoli-xprobe wait-drawn MS         wait until the screen shows anything but black
 //   vantoli-xprobe key-latency KEY MS    type KEY with xdotool; print the time until the screen changes
+//   vantoli-xprobe expect-picture RAW WxH+X+Y MS [--inside-only] [--save PREFIX]
+//       wait until the screen shows RAW (640 x 480 colour indices, as vantoli-render --raw
+//       writes them) scaled nearest-neighbour into the rectangle, and black everywhere
+//       else (--inside-only: anything outside); on failure say how many pixels differ
+//       and write PREFIX-actual.ppm and PREFIX-diff.ppm
+//   vantoli-xprobe find-picture RAW MS
+//       wait until RAW shows 1:1 anywhere on the screen (inside a window's frame, say);
+//       print its place as 640x480+X+Y
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "services/framebuffer.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -106,12 +119,178 @@ int key_latency(Display* display, const char* key, double timeout)
     return fail("the screen did not change");
 }
 
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned long> pixels;
+};
+
+// The root window's pixels and size.
+bool grab_screen(Display* display, Screen& screen)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
+    screen.width = attributes.width;
+    screen.height = attributes.height;
+    return grab(display, screen.pixels);
+}
+
+struct Rectangle {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The source columns (or rows) a destination pixel overlaps when `source`
+// pixels are stretched over `destination`: nearest-neighbour sampling, with
+// whatever rounding, picks one of them.
+std::pair<int, int> overlapped(int at, int source, int destination)
+{
+    const long long first = static_cast<long long>(at) * source / destination;
+    const long long last = (static_cast<long long>(at + 1) * source - 1) / destination;
+    return {static_cast<int>(first), static_cast<int>(last)};
+}
+
+// The screen's pixels that are not what the picture in `place` allows.
+std::vector<bool> misplaced(const Screen& screen, const std::vector<unsigned char>& picture, const Rectangle& place,
+                            bool inside_only)
+{
+    using vantoli::kPalette;
+    using vantoli::kScreenHeight;
+    using vantoli::kScreenWidth;
+    std::vector<bool> wrong(screen.pixels.size(), false);
+    for (int y = 0; y < screen.height; ++y) {
+        for (int x = 0; x < screen.width; ++x) {
+            const unsigned long pixel = screen.pixels[static_cast<std::size_t>(y) * screen.width + x];
+            const bool inside = x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
+            bool right = false;
+            if (!inside) {
+                right = inside_only || pixel == 0;
+            } else {
+                const auto [column0, column1] = overlapped(x - place.x, kScreenWidth, place.width);
+                const auto [row0, row1] = overlapped(y - place.y, kScreenHeight, place.height);
+                for (int row = row0; row <= row1 && !right; ++row)
+                    for (int column = column0; column <= column1 && !right; ++column)
+                        right =
+                            kPalette[picture[static_cast<std::size_t>(row) * kScreenWidth + column] & 0x0F] == pixel;
+            }
+            wrong[static_cast<std::size_t>(y) * screen.width + x] = !right;
+        }
+    }
+    return wrong;
+}
+
+void write_ppm(const std::string& path, const Screen& screen, const std::vector<bool>* wrong)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << screen.width << ' ' << screen.height << "\n255\n";
+    for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
+        unsigned long pixel = screen.pixels[i];
+        if (wrong != nullptr)
+            pixel = (*wrong)[i] ? 0xFF0000 : (pixel == 0 ? 0 : 0x404040);
+        const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+        out.write(rgb, 3);
+    }
+}
+
+// Polls the screen until it shows the picture in its place, or time runs out.
+int expect_picture(Display* display, int argc, char** argv)
+{
+    std::ifstream raw(argv[2], std::ios::binary);
+    std::vector<unsigned char> picture((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    if (picture.size() != static_cast<std::size_t>(vantoli::kScreenWidth) * vantoli::kScreenHeight)
+        return fail(std::string("not a raw 640x480 picture: ") + argv[2]);
+    Rectangle place;
+    if (std::sscanf(argv[3], "%dx%d+%d+%d", &place.width, &place.height, &place.x, &place.y) != 4 || place.width <= 0 ||
+        place.height <= 0)
+        return fail(std::string("not a rectangle WxH+X+Y: ") + argv[3]);
+    const double timeout = std::atof(argv[4]);
+    bool inside_only = false;
+    std::string save;
+    for (int i = 5; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--inside-only") == 0)
+            inside_only = true;
+        else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
+            save = argv[++i];
+        else
+            return fail(std::string("unknown option ") + argv[i]);
+    }
+
+    const Clock::time_point start = Clock::now();
+    Screen screen;
+    std::vector<bool> wrong;
+    std::size_t count = 0;
+    do {
+        if (!grab_screen(display, screen))
+            return fail("cannot read the screen");
+        wrong = misplaced(screen, picture, place, inside_only);
+        count = static_cast<std::size_t>(std::count(wrong.begin(), wrong.end(), true));
+        if (count == 0)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (milliseconds_since(start) < timeout);
+    std::printf("%zu of %dx%d pixels differ\n", count, screen.width, screen.height);
+    if (!save.empty()) {
+        write_ppm(save + "-actual.ppm", screen, nullptr);
+        write_ppm(save + "-diff.ppm", screen, &wrong);
+    }
+    return 1;
+}
+
+// Whether the picture shows 1:1 with its top left corner at (left, top).
+bool shows_at(const Screen& screen, const std::vector<unsigned char>& picture, int left, int top)
+{
+    using vantoli::kScreenHeight;
+    using vantoli::kScreenWidth;
+    if (left < 0 || top < 0 || left + kScreenWidth > screen.width || top + kScreenHeight > screen.height)
+        return false;
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            if (screen.pixels[static_cast<std::size_t>(top + y) * screen.width + left + x] !=
+                vantoli::kPalette[picture[static_cast<std::size_t>(y) * kScreenWidth + x] & 0x0F])
+                return false;
+    return true;
+}
+
+// Polls the screen until the picture shows 1:1 somewhere. Each screen pixel of
+// the colour of the picture's first non-black pixel is a candidate corner.
+int find_picture(Display* display, const char* raw_path, double timeout)
+{
+    std::ifstream raw(raw_path, std::ios::binary);
+    std::vector<unsigned char> picture((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    if (picture.size() != static_cast<std::size_t>(vantoli::kScreenWidth) * vantoli::kScreenHeight)
+        return fail(std::string("not a raw 640x480 picture: ") + raw_path);
+    const auto first = std::find_if(picture.begin(), picture.end(), [](unsigned char index) { return index != 0; });
+    if (first == picture.end())
+        return fail("the picture is all black");
+    const int at = static_cast<int>(first - picture.begin());
+    const int first_x = at % vantoli::kScreenWidth;
+    const int first_y = at / vantoli::kScreenWidth;
+    const unsigned long colour = vantoli::kPalette[*first & 0x0F];
+
+    const Clock::time_point start = Clock::now();
+    Screen screen;
+    do {
+        if (!grab_screen(display, screen))
+            return fail("cannot read the screen");
+        for (int y = 0; y < screen.height; ++y)
+            for (int x = 0; x < screen.width; ++x)
+                if (screen.pixels[static_cast<std::size_t>(y) * screen.width + x] == colour &&
+                    shows_at(screen, picture, x - first_x, y - first_y)) {
+                    std::printf("%dx%d+%d+%d\n", vantoli::kScreenWidth, vantoli::kScreenHeight, x - first_x,
+                                y - first_y);
+                    return 0;
+                }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (milliseconds_since(start) < timeout);
+    return fail("the picture does not show 1:1 anywhere");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3)
-        return fail("usage: vantoli-xprobe close WINDOW | wait-drawn MS | key-latency KEY MS");
+        return fail("usage: vantoli-xprobe close WINDOW | wait-drawn MS | key-latency KEY MS |"
+                    " expect-picture RAW WxH+X+Y MS [--inside-only] [--save PREFIX] | find-picture RAW MS");
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return fail("cannot open the display");
@@ -120,6 +299,10 @@ int main(int argc, char** argv)
         return close_window(display, argv[2]);
     if (job == "wait-drawn")
         return wait_drawn(display, std::atof(argv[2]));
+    if (job == "find-picture" && argc >= 4)
+        return find_picture(display, argv[2], std::atof(argv[3]));
+    if (job == "expect-picture" && argc >= 5)
+        return expect_picture(display, argc, argv);
     if (job == "key-latency" && argc >= 4)
         return key_latency(display, argv[2], std::atof(argv[3]));
     return fail("unknown job '" + job + "'");

@@ -69,6 +69,8 @@ if $has_window; then
   expected+=(./usr/bin/vantoli ./usr/share/man/man6/vantoli.6.gz ./usr/share/applications/vantoli.desktop)
   for size in 32 48 64 128 256; do expected+=("./usr/share/icons/hicolor/${size}x$size/apps/vantoli.png"); done
   check "it depends on SDL2" grep -Eq '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$depends"
+  check "it recommends libdecor's plugin, for a title bar on Wayland" \
+    grep -Eq '(^|, )libdecor-0-plugin-1-cairo( |,|$)' <<<"$(field Recommends)"
 else
   echo "SKIP: the build has no window program vantoli yet; the package is checked without it"
 fi
@@ -101,7 +103,12 @@ for text in 'ended' 'waiting' 'globes' 'Out of memory' 'EXIT STATUS' 'KEY SCRIPT
   check "vantoli-render(1) mentions '$text'" grep -q "$text" "$render_page"
 done
 demo_page=$work/vantoli.6.gz.txt
-for text in F1 F2 Alt+Enter 'takes no options' 'Illegal function call in set_screen_mode' \
+if $has_window; then
+  for option in $("$BUILD_DIR/app/vantoli" --help | grep -Eo '^ +(-[a-z], )?--[a-z-]+' | grep -Eo -- '--[a-z-]+'); do
+    check "vantoli(6) explains $option" grep -Eq "^ {7}(-[a-z], )?$option( |$)" "$demo_page"
+  done
+fi
+for text in F1 F2 Alt+Enter 'full screen' 'Illegal function call in set_screen_mode' \
   'Hit any key to return to system' 'EXIT STATUS'; do
   check "vantoli(6) mentions '$text'" grep -q "$text" "$demo_page"
 done

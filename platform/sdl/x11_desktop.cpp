@@ -1,0 +1,99 @@
+#include "platform/sdl/x11_desktop.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace vantoli::sdl {
+
+namespace {
+
+Display* x_display(void* display)
+{
+    return static_cast<Display*>(display);
+}
+
+}  // namespace
+
+X11Desktop::X11Desktop(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return;
+    m_display = info.info.x11.display;
+    m_window = info.info.x11.window;
+}
+
+// ICCCM: a running window manager owns the selection WM_Sn of its screen. EWMH:
+// it lists the states it takes in the root window's _NET_SUPPORTED. Both are
+// asked, since a window manager that has quit may leave the list behind.
+bool X11Desktop::honours_fullscreen() const
+{
+    if (m_display == nullptr)
+        return false;
+    Display* display = x_display(m_display);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, m_window, &attributes) == 0)
+        return false;
+    const int screen = XScreenNumberOfScreen(attributes.screen);
+    char selection_name[32];
+    std::snprintf(selection_name, sizeof selection_name, "WM_S%d", screen);
+    if (XGetSelectionOwner(display, XInternAtom(display, selection_name, False)) == None)
+        return false;
+
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (supported == None || fullscreen == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, RootWindow(display, screen), supported, 0, 4096, False, XA_ATOM, &type, &format,
+                           &count, &remaining, &data) != Success ||
+        data == nullptr)
+        return false;
+    bool found = false;
+    if (type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i)
+            found = atoms[i] == fullscreen;
+    }
+    XFree(data);
+    return found;
+}
+
+std::optional<WindowSize> X11Desktop::window_size() const
+{
+    if (m_display == nullptr)
+        return std::nullopt;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x_display(m_display), m_window, &attributes) == 0)
+        return std::nullopt;
+    return WindowSize{attributes.width, attributes.height};
+}
+
+}  // namespace vantoli::sdl
+
+namespace vantoli::sdl {
+
+void X11Desktop::set_title(const char* title) const
+{
+    if (m_display == nullptr)
+        return;
+    Display* display = x_display(m_display);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title);
+    const int length = static_cast<int>(std::strlen(title));
+    for (const char* property : {"_NET_WM_NAME", "WM_NAME", "_NET_WM_ICON_NAME", "WM_ICON_NAME"})
+        XChangeProperty(display, m_window, XInternAtom(display, property, False), utf8, 8, PropModeReplace, bytes,
+                        length);
+    XFlush(display);
+}
+
+}  // namespace vantoli::sdl

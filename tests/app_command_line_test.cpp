@@ -1,0 +1,137 @@
+// vantoli's command line: the options it takes, and one line and status 2 for
+// everything else, before any window is opened.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+    int status = -1;  // the exit status, or -1 if it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs vantoli with no display at all, so that a command line taken for a run
+// ends at once with the display's failure (status 1) instead of opening a window.
+Finished run_app([[maybe_unused]] const std::vector<std::string>& arguments)
+{
+    Finished finished;
+#ifdef VANTOLI_APP
+    const fs::path capture = fs::temp_directory_path() / ("vantoli-app-capture-" + std::to_string(::getpid()));
+    fs::create_directories(capture);
+    std::vector<std::string> argv_storage{VANTOLI_APP};
+    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argv_storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(127);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        finished.status = WEXITSTATUS(status);
+    finished.out = read_file(capture / "out");
+    finished.err = read_file(capture / "err");
+    fs::remove_all(capture);
+#endif
+    return finished;
+}
+
+class AppCommandLine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifndef VANTOLI_APP
+        GTEST_SKIP() << "vantoli is not built (no SDL2)";
+#endif
+    }
+};
+
+TEST_F(AppCommandLine, VersionAndHelp)
+{
+    const Finished version = run_app({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vantoli " VANTOLI_PROJECT_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+
+    for (const char* option : {"-h", "--help"}) {
+        SCOPED_TRACE(option);
+        const Finished help = run_app({option});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with("usage: vantoli [--integer-scale]\n")) << help.out;
+        for (const char* named : {"  --integer-scale ", "  -h, --help ", "  --version ", "Alt+Enter"})
+            EXPECT_NE(help.out.find(named), std::string::npos) << named;
+        EXPECT_EQ(help.err, "");
+    }
+    // Help wins over a run, wherever it stands.
+    EXPECT_EQ(run_app({"--integer-scale", "-h"}).status, 0);
+}
+
+TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "vantoli: unknown option '--frobnicate' (see --help)\n"},
+        {{"-x"}, "vantoli: unknown option '-x' (see --help)\n"},
+        {{"extra"}, "vantoli: unexpected argument 'extra' (see --help)\n"},
+        {{"--integer-scale", "extra"}, "vantoli: unexpected argument 'extra' (see --help)\n"},
+        {{"--integer-scale", "--integer-scale"}, "vantoli: --integer-scale given twice (see --help)\n"},
+        {{"--integer-scale=2"}, "vantoli: --integer-scale takes no value (see --help)\n"},
+        {{"--version=1"}, "vantoli: --version takes no value (see --help)\n"},
+        {{"--integer"}, "vantoli: unknown option '--integer' (see --help)\n"},
+        {{"--"}, "vantoli: unknown option '--' (see --help)\n"},
+        {{""}, "vantoli: unexpected argument '' (see --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Finished finished = run_app(c.arguments);
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_EQ(finished.err, c.error);
+        EXPECT_EQ(finished.out, "");
+    }
+}
+
+// A good command line goes on to open the window: without a display, the
+// display's failure and status 1, not a complaint about the options.
+TEST_F(AppCommandLine, GoodCommandLinesOpenTheWindow)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--integer-scale"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const Finished finished = run_app(arguments);
+        EXPECT_EQ(finished.status, 1);
+        EXPECT_TRUE(finished.err.starts_with("Illegal function call in set_screen_mode: ")) << finished.err;
+    }
+}
+
+}  // namespace

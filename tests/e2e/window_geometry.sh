@@ -1,0 +1,289 @@
+#!/usr/bin/env bash
+# Where the window puts the picture on screens of several sizes, with no window
+# manager, with openbox and with mutter (VANTOLI_WINDOW_MANAGERS picks): full
+# screen at start, in a window after Alt+Enter, full screen again after the
+# second; the default 4:3 fit and --integer-scale; the minimum window size and
+# the paused title.
+#   tests/e2e/window_geometry.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE [PICTURE_DIR]
+# Every screen is the renderer's title scaled nearest-neighbour into its
+# rectangle, black elsewhere. On a failure NAME-actual.png and NAME-diff.png
+# (the wrong pixels in red) go to PICTURE_DIR (default: a new temporary folder).
+set -uo pipefail
+
+app=$1
+render=$2
+probe=$3
+pictures=${4:-}
+work=$(mktemp -d)
+failures=0
+xvfb_pid=
+wm_pid=
+wm_group=
+app_pid=
+faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+paused_title="vantoli — paused"
+
+cleanup() {
+  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
+  [ -z "$wm_pid" ] || kill $(pgrep -P "$wm_pid") "$wm_pid" 2>/dev/null
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+start_x() {
+  local size=$1
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+  export DISPLAY=:$(cat "$work/display")
+}
+
+stop_x() {
+  if [ -n "$wm_pid" ]; then
+    # dbus-run-session ends its bus once mutter, its child, has ended.
+    if [ -n "$wm_group" ]; then kill $(pgrep -P "$wm_pid") 2>/dev/null; else kill "$wm_pid" 2>/dev/null; fi
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=
+    wm_group=
+  fi
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+}
+
+# openbox, once its start-up is complete: a window mapped while it is still
+# taking over the screen can miss its map request, and SDL then waits for the
+# window to appear with no time limit.
+start_openbox() {
+  rm -f "$work/openbox-ready"
+  openbox --sm-disable --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 200); do
+    [ -e "$work/openbox-ready" ] && return 0
+    sleep 0.05
+  done
+  echo "openbox did not start:"; cat "$work/openbox.log"; exit 1
+}
+
+# mutter, in a D-Bus session of its own, once it has named itself on the root
+# window; then a moment for it to finish taking over, since it has no hook that
+# says so.
+start_mutter() {
+  dbus-run-session -- mutter --x11 --replace >"$work/mutter.log" 2>&1 &
+  wm_pid=$!
+  wm_group=yes
+  for _ in $(seq 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      sleep 1
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "mutter did not start:"; cat "$work/mutter.log"; exit 1
+}
+
+start_app() {
+  env LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC \
+      "$app" "$@" </dev/null 2>"$work/app.err" &
+  app_pid=$!
+  window=$(timeout 10 xdotool search --sync --name '^vantoli$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || { fail "no window appeared"; cat "$work/app.err"; return 1; }
+}
+
+# Sets `exit_status` once the demo has ended (within 5 s), or to "timeout".
+wait_exit() {
+  exit_status=timeout
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$app_pid" 2>/dev/null && return
+  wait "$app_pid"
+  exit_status=$?
+  app_pid=
+}
+
+# Ends the demo with F1 and a key, as a person would; it must exit with 0.
+end_app() {
+  xdotool key F1
+  sleep 0.2
+  xdotool key Return
+  wait_exit
+  if [ "$exit_status" = timeout ]; then
+    fail "$1: F1 and a key did not end the demo"
+    kill -KILL "$app_pid"
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+  elif [ "$exit_status" != 0 ]; then
+    fail "$1: exit status $exit_status"
+  fi
+  [ ! -s "$work/app.err" ] || { fail "$1: the demo wrote to stderr:"; sed 's/^/     | /' "$work/app.err"; }
+}
+
+# The screen shows the title in `rectangle` (WxH+X+Y), black elsewhere unless
+# `--inside-only` follows.
+expect_layout() {
+  local what=$1 rectangle=$2
+  shift 2
+  local name
+  name=$(echo "$what" | tr -c 'A-Za-z0-9\n' '-')
+  local said
+  if said=$("$probe" expect-picture "$work/title.raw" "$rectangle" 3000 "$@" --save "$work/$name"); then
+    pass "$what: the title in $rectangle"
+    return 0
+  fi
+  fail "$what: the title in $rectangle: $said"
+  [ -n "$pictures" ] || pictures=$(mktemp -d /tmp/vantoli-window-geometry.XXXXXX)
+  mkdir -p "$pictures"
+  convert "$work/$name-actual.ppm" "$pictures/$name-actual.png"
+  convert "$work/$name-diff.ppm" "$pictures/$name-diff.png"
+  echo "     pictures: $pictures/$name-{actual,diff}.png"
+  return 1
+}
+
+# The client area of the window on the screen, as WxH+X+Y.
+window_rectangle() {
+  xwininfo -id "$window" | awk '
+    /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF }
+    END { printf "%dx%d+%d+%d\n", w, h, x, y }'
+}
+
+window_name() { LC_ALL=C.UTF-8 xprop -id "$window" -notype _NET_WM_NAME | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'; }
+
+# Waits up to 2 s for the window's name to be `wanted`.
+expect_name() {
+  local wanted=$1 what=$2 name=
+  for _ in $(seq 40); do
+    name=$(window_name)
+    [ "$name" = "$wanted" ] && { pass "$what: \"$name\""; return 0; }
+    sleep 0.05
+  done
+  fail "$what: the window is named \"$name\", wanted \"$wanted\""
+}
+
+echo "== the window's geometry: $app"
+"$render" --clock 12:00:00.00 --raw "$work/title.raw" >/dev/null || exit 1
+
+# screen, full screen 4:3 fit, full screen --integer-scale (worked out by hand)
+layouts=(
+  "1920x1080 1440x1080+240+0 1280x960+320+60"
+  "1366x768 1024x768+171+0 640x480+363+144"
+  "1280x1024 1280x960+0+32 1280x960+0+32"
+)
+for layout in "${layouts[@]}"; do
+  read -r size fitted whole <<<"$layout"
+  screen_width=${size%x*}
+  screen_height=${size#*x}
+  for manager in ${VANTOLI_WINDOW_MANAGERS:-none openbox mutter}; do
+    start_x "$size"
+    [ "$manager" = none ] || "start_$manager"
+    for scaling in fit integer; do
+      options=()
+      expected=$fitted
+      if [ "$scaling" = integer ]; then options=(--integer-scale); expected=$whole; fi
+      case_name="$size, $manager, $scaling"
+      start_app "${options[@]}" || { stop_x; continue 2; }
+      expect_layout "$case_name, at start" "$expected"
+
+      xdotool key alt+Return
+      sleep 0.3
+      if [ "$manager" = none ]; then
+        # Nothing moves a window here: back at its size and centred place, 1:1.
+        expect_layout "$case_name, Alt+Enter: a window" \
+          "640x480+$(( (screen_width - 640) / 2 ))+$(( (screen_height - 480) / 2 ))"
+      else
+        # The window manager places it; its frame lies outside the rectangle.
+        for _ in $(seq 20); do [ "$(window_rectangle)" = "${size}+0+0" ] || break; sleep 0.05; done
+        rectangle=$(window_rectangle)
+        if [[ "$rectangle" == 640x480+* ]]; then
+          expect_layout "$case_name, Alt+Enter: a window" "$rectangle" --inside-only
+        else
+          fail "$case_name, Alt+Enter: the window is $rectangle, wanted 640x480"
+        fi
+      fi
+
+      xdotool key alt+Return
+      sleep 0.3
+      expect_layout "$case_name, Alt+Enter again: full screen" "$expected"
+      end_app "$case_name"
+    done
+
+    if [ "$manager" != none ]; then
+      # In a window, resized from outside: the picture follows the window's real
+      # size; and the window manager cannot make it smaller than 640x480.
+      start_app
+      xdotool key alt+Return
+      sleep 0.3
+      xdotool windowsize "$window" 1000 700
+      sleep 0.3
+      rectangle=$(window_rectangle)
+      read -r x y <<<"$(echo "$rectangle" | awk -F'[+x]' '{print $3, $4}')"
+      if [[ "$rectangle" == 1000x700+* ]]; then
+        expect_layout "$size, $manager, a window resized to 1000x700" "933x700+$((x + 33))+$y" --inside-only
+      else
+        fail "$size, $manager: resized to 1000x700, the window is $rectangle"
+      fi
+      xdotool windowsize "$window" 300 200
+      sleep 0.3
+      rectangle=$(window_rectangle)
+      width=${rectangle%%x*}
+      height=${rectangle#*x}
+      height=${height%%+*}
+      if [ "$width" -ge 640 ] && [ "$height" -ge 480 ]; then
+        pass "$size, $manager: asked for 300x200, the window stays at least 640x480 ($rectangle)"
+      else
+        fail "$size, $manager: the window shrank to $rectangle"
+      fi
+      end_app "$size, $manager, resized"
+    fi
+    stop_x
+  done
+done
+
+# A display smaller than the picture: no minimum size, full screen shrinks the
+# picture to fit, and --integer-scale, which has no whole factor, does the same.
+start_x 512x384
+for options in "" "--integer-scale"; do
+  start_app $options || continue
+  expect_layout "512x384, none, ${options:-fit}, at start" "512x384+0+0"
+  if xprop -id "$window" WM_NORMAL_HINTS | grep -q "minimum size"; then
+    fail "512x384: the window has a minimum size"
+  else
+    pass "512x384: no minimum size"
+  fi
+  end_app "512x384 ${options}"
+done
+stop_x
+
+# The title names the pause while F2 waits for its key, and only then.
+start_x 1024x768
+start_app
+if LC_ALL=C.UTF-8 xprop -id "$window" WM_NORMAL_HINTS | grep -q "program specified minimum size: 640 by 480"; then
+  pass "the window's minimum size is 640x480"
+else
+  fail "no minimum size of 640x480: $(xprop -id "$window" WM_NORMAL_HINTS)"
+fi
+expect_name vantoli "at the title"
+xdotool key F2
+expect_name "$paused_title" "F2 on the title screen"
+xdotool key x
+expect_name vantoli "a key ends the pause"
+xdotool key a
+sleep 0.2
+expect_name vantoli "the globes running"
+xdotool key F2
+expect_name "$paused_title" "F2 during the globes"
+xdotool key F1
+expect_name vantoli "F1 during the pause: the farewell is no pause"
+xdotool key y
+wait_exit
+[ "$exit_status" = 0 ] && pass "the farewell's key ends the demo" || fail "after the farewell's key: status $exit_status"
+stop_x
+
+echo "== window geometry: $failures failed"
+[ "$failures" = 0 ]

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# The window on Wayland: a weston compositor on its X11 back end, nested in
+# Xvfb, and the demo on it as a native Wayland client (no DISPLAY). Full screen
+# pixels, Alt+Enter to a decorated window, the pause in its title bar, the
+# globes, F2, F1, and the close button.
+#   tests/e2e/window_wayland.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
+set -uo pipefail
+
+app=$1
+render=$2
+probe=$3
+work=$(mktemp -d)
+failures=0
+xvfb_pid=
+weston_pid=
+app_pid=
+faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+socket=vantoli-wayland
+output=1024x768  # weston's output, at 0,0 of the X screen
+
+cleanup() {
+  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
+  [ -z "$weston_pid" ] || kill "$weston_pid" 2>/dev/null
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+
+# No panel: it would lie over the windows' title bars.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+cat >"$work/weston.ini" <<'INI'
+[core]
+idle-time=0
+
+[shell]
+panel-position=none
+background-color=0xff204060
+INI
+weston --backend=x11-backend.so --width=${output%x*} --height=${output#*x} --use-pixman \
+  --config="$work/weston.ini" --socket="$socket" --log="$work/weston.log" >/dev/null 2>&1 &
+weston_pid=$!
+compositor=
+for _ in $(seq 100); do
+  compositor=$(xdotool search --classname weston 2>/dev/null | head -n 1)
+  [ -S "$XDG_RUNTIME_DIR/$socket" ] && [ -n "$compositor" ] && break
+  sleep 0.1
+done
+[ -n "$compositor" ] || { echo "weston did not start:"; cat "$work/weston.log"; exit 1; }
+echo "== vantoli on Wayland ($(weston --version)): $app"
+# weston's X11 back end moves its pointer by the X pointer's steps, clamped to
+# the output: a move to one corner, the other and back leaves both pointers in
+# the output's last pixel, where no window's picture lies, and from there a
+# move of the X pointer takes weston's to the same place.
+last_x=$(( ${output%x*} - 1 ))
+last_y=$(( ${output#*x} - 1 ))
+park_pointer() {
+  xdotool mousemove "$last_x" "$last_y" sleep 0.05 mousemove 0 0 sleep 0.05 mousemove "$last_x" "$last_y" sleep 0.05
+}
+park_pointer
+
+"$render" --clock 12:00:00.00 --raw "$work/title.raw" >/dev/null || exit 1
+"$render" --clock 12:00:00.00 --keys F1 --raw "$work/title-farewell.raw" >/dev/null || exit 1
+
+# The demo as a Wayland client only: without DISPLAY it cannot take X11.
+start_app() {
+  env -u DISPLAY WAYLAND_DISPLAY="$socket" LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' \
+      FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$app" </dev/null 2>"$work/app.err" &
+  app_pid=$!
+}
+
+expect_exit() {
+  local what=$1 status=timeout
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid"
+    status=$?
+  else
+    kill -KILL "$app_pid"
+    wait "$app_pid" 2>/dev/null
+  fi
+  app_pid=
+  [ "$status" = 0 ] && pass "$what (status 0)" || fail "$what: status $status"
+  if [ -s "$work/app.err" ]; then
+    fail "$what: the demo wrote to stderr:"; sed 's/^/     | /' "$work/app.err"
+  fi
+}
+
+full_screen() {
+  local raw=$1 what=$2 said
+  if said=$("$probe" expect-picture "$raw" "$output+0+0" 5000); then pass "$what"; else fail "$what: $said"; fi
+}
+
+shot() { xwd -root -silent -out "$work/$1.xwd"; }
+region_differs() {  # PICTURE_A PICTURE_B REGION
+  [ "$(compare -metric AE "$work/$1.xwd[$3]" "$work/$2.xwd[$3]" null: 2>&1 | awk '{print $1; exit}')" != 0 ]
+}
+
+# Waits up to 3 s for REGION of the screen to differ from picture BEFORE (or
+# with "same", to equal it).
+expect_region() {
+  local name=$1 before=$2 region=$3 wanted=$4 what=$5
+  for _ in $(seq 30); do
+    shot "$name"
+    if region_differs "$name" "$before" "$region"; then
+      [ "$wanted" = differs ] && { pass "$what"; return 0; }
+    else
+      [ "$wanted" = same ] && { pass "$what"; return 0; }
+    fi
+    sleep 0.1
+  done
+  fail "$what"
+}
+
+# 1. The title: full screen at 1.6x, in a window 1:1, full screen again, the farewell.
+start_app
+full_screen "$work/title.raw" "full screen on a $output output: the title scaled to fit"
+xdotool key alt+Return
+if place=$("$probe" find-picture "$work/title.raw" 5000); then
+  pass "Alt+Enter: a window showing the title 1:1 at $place"
+else
+  fail "Alt+Enter: the title does not show 1:1 in a window"
+fi
+xdotool key alt+Return
+full_screen "$work/title.raw" "Alt+Enter again: full screen, the title still waiting"
+xdotool key F1
+full_screen "$work/title-farewell.raw" "F1 on the title screen: vantoli-render's farewell there"
+xdotool key Return
+expect_exit "the key after the farewell ends the demo"
+
+# 2. The globes, the pause and the farewell.
+start_app
+full_screen "$work/title.raw" "the title again"
+shot title
+xdotool key a
+expect_region running-1 title "$output+0+0" differs "a key starts the globes"
+expect_region running-2 running-1 "$output+0+0" differs "the globes keep coming"
+xdotool key F2
+sleep 0.3
+shot paused-1
+sleep 0.3
+shot paused-2
+region_differs paused-1 paused-2 "$output+0+0" && fail "after F2 the screen kept changing" || pass "F2 holds the picture"
+xdotool key x
+expect_region resumed paused-2 "$output+0+0" differs "a key resumes the globes"
+xdotool key F1
+sleep 0.3
+shot farewell-1
+sleep 0.3
+shot farewell-2
+region_differs farewell-1 farewell-2 "$output+0+0" && fail "F1: the picture kept changing" ||
+  pass "F1: the picture stops behind the farewell"
+xdotool key Return
+expect_exit "the key after the farewell ends the demo"
+
+# 3. The title bar: the pause named in it, and its close button. A window that
+# was full screen first comes back at the output's corner, its title bar above
+# the output: move it down first, with Super and a drag, as a person would.
+window_place() {
+  place=$("$probe" find-picture "$work/title.raw" 5000) || place=
+  read -r x y <<<"$(echo "${place:-0x0+0+0}" | awk -F'[+x]' '{print $3, $4}')"
+}
+start_app
+"$probe" expect-picture "$work/title.raw" "$output+0+0" 5000 >/dev/null
+xdotool key alt+Return
+window_place
+if [ -n "$place" ] && [ "$y" -lt 24 ]; then
+  xdotool mousemove $((x + 320)) $((y + 240)) sleep 0.1 keydown super sleep 0.1 mousedown 1 sleep 0.1 \
+    mousemove $((x + 320)) $((y + 300)) sleep 0.1 mousemove $((x + 320)) $((y + 340)) sleep 0.1 \
+    mouseup 1 sleep 0.1 keyup super
+  park_pointer
+  window_place
+fi
+if [ -n "$place" ] && [ "$y" -ge 24 ]; then
+  bar="640x24+$x+$((y - 24))"
+  shot bar-before
+  xdotool key F2
+  expect_region bar-paused bar-before "$bar" differs "F2: the title bar changes (to \"vantoli — paused\")"
+  xdotool key x
+  expect_region bar-after bar-before "$bar" same "a key: the title bar is as before"
+  # The close button: 16 px in from the right, in the middle of the 24 px bar.
+  xdotool mousemove $((x + 624)) $((y - 12)) sleep 0.2 click 1
+  expect_exit "the close button of the title bar ends the demo (window at $place)"
+  park_pointer
+else
+  fail "the window's title bar is not on the output (window at ${place:-nowhere})"
+fi
+
+echo "== Wayland: $failures failed"
+[ "$failures" = 0 ]
