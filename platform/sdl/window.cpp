@@ -344,9 +344,10 @@ int run_in_window(const WindowOptions& options)
     const sigset_t previous_mask = block_closing_signals();
 
     // Neither is ever destroyed: the program's thread may still use them while
-    // Xlib's exit() runs on a lost X connection.
-    FrameExchange& exchange = *new FrameExchange;
-    Machine& machine = *new WindowMachine(exchange);
+    // Xlib's exit() runs on a lost X connection. Held by static references, so
+    // that a leak checker still finds them at the exit.
+    static FrameExchange& exchange = *new FrameExchange;
+    static Machine& machine = *new WindowMachine(exchange);
 
     Window window(exchange, options);
     std::string error;
@@ -358,9 +359,9 @@ int run_in_window(const WindowOptions& options)
         wait_for_terminal_key();
         return 1;
     }
-    start_signal_watcher([&exchange] { exchange.request_close(); });
+    start_signal_watcher([] { exchange.request_close(); });
 
-    std::thread program([&machine, &exchange] { run_program_thread(demo::run_program, machine, exchange); });
+    std::thread program([] { run_program_thread(demo::run_program, machine, exchange); });
     // Starting the services clears the keyboard: take no key before that.
     exchange.wait_started();
     window.run();
