@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the demo needs, builds it and starts it in a window.
+# Installs what the demo needs, builds it and starts it in a window; options go
+# to vantoli (scripts/run.sh --integer-scale).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh" build window
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vantoli
-exec "$build/app/vantoli"
+exec "$build/app/vantoli" "$@"
