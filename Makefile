@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
 
 .PHONY: run build test bench fuzz web serve-web deb pictures clean
 
@@ -21,9 +22,10 @@ test:
 bench:
 	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/bench.sh
 
-# Fuzz the display operations for FUZZ_SECONDS (default 60): make fuzz FUZZ_SECONDS=3600
+# Fuzz the display operations for FUZZ_SECONDS (default 60) with FUZZ_WORKERS
+# parallel workers (default 1): make fuzz FUZZ_SECONDS=3600 FUZZ_WORKERS=6
 fuzz:
-	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/fuzz.sh $(FUZZ_SECONDS)
+	BUILD_DIR=$(CURDIR)/$(BUILD) scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 web:
 	scripts/web.sh build

@@ -104,16 +104,22 @@ private:
             *start = colour;
             return;
         }
-        const std::ptrdiff_t major_step = x_major ? 1 : row_step;
-        const std::ptrdiff_t minor_step = x_major ? row_step : 1;
         const std::uint64_t reciprocal = m_reciprocals[static_cast<std::size_t>(a)];
         const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
         std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
-        std::ptrdiff_t major_offset = 0;
-        for (int j = 0; j <= a; ++j) {
-            start[major_offset + static_cast<std::ptrdiff_t>(position >> 40) * minor_step] = colour;
-            position += increment;
-            major_offset += major_step;
+        const std::ptrdiff_t pixels = a + 1;
+        if (x_major) {
+            for (std::ptrdiff_t j = 0; j != pixels; ++j) {
+                start[j + static_cast<std::ptrdiff_t>(position >> 40) * row_step] = colour;
+                position += increment;
+            }
+        } else {
+            std::ptrdiff_t row_offset = 0;
+            for (std::ptrdiff_t j = 0; j != pixels; ++j) {
+                start[row_offset + static_cast<std::ptrdiff_t>(position >> 40)] = colour;
+                position += increment;
+                row_offset += row_step;
+            }
         }
     }
 

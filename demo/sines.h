@@ -49,15 +49,64 @@ public:
         return entry.key == std::bit_cast<std::uint64_t>(radians) ? &entry : nullptr;
     }
 
+    // The entry holding `radians` as a program variable stores it, found by a
+    // few of its bits (the low exponent and high fraction bits, which tell the
+    // tabled arguments apart): one shift, one mask, one load and one compare,
+    // with no conversion before the load.
+    const Entry* find(float radians) const
+    {
+        const auto bits = std::bit_cast<std::uint32_t>(radians);
+        const BitsEntry& entry = m_by_bits[(bits >> kBitsShift) & (kBitsSlots - 1)];
+        return entry.key == bits ? &entry.entry : nullptr;
+    }
+
+    static constexpr std::uint32_t kBitsSlots = 512;
+    // The smallest shift under which no two tabled arguments share a slot.
+    static constexpr int kBitsShift = [] {
+        for (int shift = 0; shift < 24; ++shift) {
+            std::array<bool, kBitsSlots> taken{};
+            bool separated = true;
+            for (int step = 0; step < kArguments; ++step) {
+                const auto radians = static_cast<float>(static_cast<double>(step * kStepDegrees) * DEGREE_FACTOR);
+                const std::uint32_t slot = (std::bit_cast<std::uint32_t>(radians) >> shift) & (kBitsSlots - 1);
+                separated = separated && !taken[slot];
+                taken[slot] = true;
+            }
+            if (separated)
+                return shift;
+        }
+        return -1;
+    }();
+    static_assert(kBitsShift >= 0, "no shift separates the tabled arguments");
+
 private:
+    struct BitsEntry {
+        std::uint32_t key = 0;  // the bits of the single-precision argument
+        Entry entry;
+    };
+
     static constexpr double kStepsPerRadian = 1.0 / (kStepDegrees * static_cast<double>(DEGREE_FACTOR));
 
     std::array<Entry, kArguments> m_entries{};
+    std::array<BitsEntry, kBitsSlots> m_by_bits{};
 };
 
 extern const SineTable sine_table;
 
 }  // namespace detail
+
+// A program variable's own bits pick its entry.
+inline double sine(const Single& radians)
+{
+    const detail::SineTable::Entry* entry = detail::sine_table.find(radians.stored());
+    return entry != nullptr ? entry->sine : std::sin(static_cast<double>(radians));
+}
+
+inline double cosine(const Single& radians)
+{
+    const detail::SineTable::Entry* entry = detail::sine_table.find(radians.stored());
+    return entry != nullptr ? entry->cosine : std::cos(static_cast<double>(radians));
+}
 
 inline double sine(double radians)
 {

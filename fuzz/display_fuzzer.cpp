@@ -152,6 +152,79 @@ std::string text(FuzzedDataProvider& data)
     return repeated;
 }
 
+// Whole screens are copied and compared several times per operation: in plain
+// word loops, which the compiler vectorises, kept out of AddressSanitizer's
+// and UndefinedBehaviorSanitizer's checks and out of the coverage that steers the
+// fuzzer.
+using Word [[gnu::may_alias, gnu::aligned(1)]] = std::uint64_t;
+static_assert(sizeof(Framebuffer) % sizeof(Word) == 0 && kScreenWidth % sizeof(Word) == 0);
+
+[[clang::no_sanitize("address", "undefined", "coverage"), clang::no_builtin("memcpy"), gnu::noinline]] void
+copy_pixels(Colour* to, const Colour* from, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; i += sizeof(Word))
+        *reinterpret_cast<Word*>(to + i) = *reinterpret_cast<const Word*>(from + i);
+}
+
+[[clang::no_sanitize("address", "undefined", "coverage"), gnu::noinline]] bool
+same_pixels(const Colour* a, const Colour* b, std::size_t size)
+{
+    Word difference = 0;
+    for (std::size_t i = 0; i < size; i += sizeof(Word))
+        difference |= *reinterpret_cast<const Word*>(a + i) ^ *reinterpret_cast<const Word*>(b + i);
+    return difference == 0;
+}
+
+// Whether every pixel holds 0-15.
+[[clang::no_sanitize("address", "undefined", "coverage"), gnu::noinline]] bool valid_pixels(const Colour* pixels,
+                                                                                            std::size_t size)
+{
+    Word high_bits = 0;
+    for (std::size_t i = 0; i < size; i += sizeof(Word))
+        high_bits |= *reinterpret_cast<const Word*>(pixels + i);
+    return (high_bits & 0xF0F0F0F0F0F0F0F0u) == 0;
+}
+
+// Whether the row's pixels outside columns [left, right] are as they were.
+[[clang::no_sanitize("address", "undefined", "coverage"), gnu::noinline]] bool
+unchanged_outside(const Colour* now, const Colour* before, int left, int right)
+{
+    bool changed = false;
+    for (int x = 0; x < kScreenWidth; ++x)
+        changed |= (x < left || x > right) && now[x] != before[x];
+    return !changed;
+}
+
+// Whether every pixel of the row that changed now holds `colour`.
+[[clang::no_sanitize("address", "undefined", "coverage"), gnu::noinline]] bool
+changed_only_to(const Colour* now, const Colour* before, Colour colour)
+{
+    bool other = false;
+    for (int x = 0; x < kScreenWidth; ++x)
+        other |= now[x] != before[x] && now[x] != colour;
+    return !other;
+}
+
+// Whether no pixel of the row that held `colour` changed.
+[[clang::no_sanitize("address", "undefined", "coverage"), gnu::noinline]] bool
+never_changed_from(const Colour* now, const Colour* before, Colour colour)
+{
+    bool changed = false;
+    for (int x = 0; x < kScreenWidth; ++x)
+        changed |= before[x] == colour && now[x] != before[x];
+    return !changed;
+}
+
+void copy_screen(Framebuffer& to, const Framebuffer& from)
+{
+    copy_pixels(to.pixels.data(), from.pixels.data(), to.pixels.size());
+}
+
+bool same_screen(const Framebuffer& a, const Framebuffer& b)
+{
+    return same_pixels(a.pixels.data(), b.pixels.data(), a.pixels.size());
+}
+
 // Reports a broken property and stops, so libFuzzer keeps the input.
 [[noreturn]] void fault(const char* operation, const char* what)
 {
@@ -219,7 +292,9 @@ public:
             m_mirror_filler = std::make_unique<raster::Filler>();
             m_small_capacity = false;
         }
-        m_mirror->screen = screen();
+        copy_screen(m_mirror->screen, screen());
+        copy_screen(m_before, screen());
+        copy_screen(m_reference, screen());
         m_mirror_text = {1, 1};
         for (int count = 0; count < 64 && data.remaining_bytes() > 0; ++count)
             step(data);
@@ -230,8 +305,6 @@ private:
     void step(FuzzedDataProvider& data)
     {
         const auto operation = data.ConsumeEnum<Operation>();
-        m_before = screen();
-        m_reference = m_before;
         m_has_reference = false;
         const Point cursor = graphics_cursor();
         const Colour colour_before = foreground();
@@ -249,8 +322,7 @@ private:
             m_has_reference = true;
             allowed.colour = 0;
             static const Framebuffer blank{};
-            expect(std::memcmp(screen().pixels.data(), blank.pixels.data(), blank.pixels.size()) == 0, name,
-                   "a pixel is not 0");
+            expect(same_screen(screen(), blank), name, "a pixel is not 0");
             expect(graphics_cursor().x == 320 && graphics_cursor().y == 240, name, "graphics cursor not at (320, 240)");
             expect(text_cursor().row == 1 && text_cursor().column == 1, name, "text cursor not at row 1, column 1");
             expect(!mode || foreground() == 15, name, "foreground not 15");
@@ -470,19 +542,6 @@ private:
         return {px, py, px, py};
     }
 
-    // Whether every pixel holds 0-15, eight at a time. The fuzzer's own checks
-    // are left out of the coverage it steers by.
-    [[clang::no_sanitize("coverage"), gnu::noinline]] static bool all_colours_valid(const Framebuffer& framebuffer)
-    {
-        std::uint64_t high_bits = 0;
-        for (std::size_t i = 0; i < framebuffer.pixels.size(); i += sizeof high_bits) {
-            std::uint64_t word;
-            std::memcpy(&word, framebuffer.pixels.data() + i, sizeof word);
-            high_bits |= word;
-        }
-        return (high_bits & 0xF0F0F0F0F0F0F0F0u) == 0;
-    }
-
     // The properties every operation keeps, and the reach of this one.
     [[clang::no_sanitize("coverage"), gnu::noinline]] void check_state(const char* name, const Allowed& allowed)
     {
@@ -498,36 +557,57 @@ private:
         expect(text.row >= 1 && text.row <= kTextRows && text.column >= 1 && text.column <= kTextColumns, name,
                "text cursor off the grid");
         const Framebuffer& now = screen();
-        expect(std::memcmp(now.pixels.data(), m_mirror->screen.pixels.data(), now.pixels.size()) == 0, name,
-               "the screen differs from the raster layer's drawing of the same operation");
-        expect(all_colours_valid(now), name, "a pixel outside 0-15");
-        expect(!m_has_reference || std::memcmp(now.pixels.data(), m_reference.pixels.data(), now.pixels.size()) == 0,
-               name, "the screen differs from the plain drawing of the operation's rule");
 
+        // Every pixel that changed lies in the operation's reach, in a colour it
+        // draws, never over a fill's border, and holds 0-15 (every pixel did before).
+        const int colour = allowed.colour ? *allowed.colour : -1;
+        const int never_over = allowed.never_over ? *allowed.never_over : -1;
         for (int y = 0; y < kScreenHeight; ++y) {
             const auto row_now = now.row(y);
             const auto row_before = m_before.row(y);
-            if (std::memcmp(row_now.data(), row_before.data(), row_now.size()) == 0)
+            if (same_pixels(row_now.data(), row_before.data(), row_now.size()))
                 continue;
-            for (int x = 0; x < kScreenWidth; ++x) {
-                const Colour c = row_now[static_cast<std::size_t>(x)];
-                if (c == row_before[static_cast<std::size_t>(x)])
-                    continue;
-                expect(allowed.box.holds(x, y), name, "a pixel changed outside the operation's reach");
-                expect(!allowed.colour || c == *allowed.colour, name,
-                       "a pixel changed to a colour the operation does not draw");
-                expect(!allowed.never_over || row_before[static_cast<std::size_t>(x)] != *allowed.never_over, name,
-                       "a fill painted over its border");
-            }
+            expect(valid_pixels(row_now.data(), row_now.size()), name, "a pixel outside 0-15");
+            const bool row_in_reach = y >= allowed.box.top && y <= allowed.box.bottom;
+            const int left = row_in_reach
+                ? static_cast<int>(std::clamp<std::int64_t>(allowed.box.left, 0, kScreenWidth))
+                : kScreenWidth;
+            const int right =
+                row_in_reach ? static_cast<int>(std::clamp<std::int64_t>(allowed.box.right, -1, kScreenWidth - 1)) : -1;
+            expect((left == 0 && right == kScreenWidth - 1) ||
+                       unchanged_outside(row_now.data(), row_before.data(), left, right),
+                   name, "a pixel changed outside the operation's reach");
+            expect(colour < 0 || changed_only_to(row_now.data(), row_before.data(), static_cast<Colour>(colour)), name,
+                   "a pixel changed to a colour the operation does not draw");
+            expect(never_over < 0 ||
+                       never_changed_from(row_now.data(), row_before.data(), static_cast<Colour>(never_over)),
+                   name, "a fill painted over its border");
         }
+
+        // So outside the rows of the reach the screen is as it was, and so are the
+        // mirror (the same raster calls) and the plain drawing (which stays in the
+        // reach by its construction): they are compared on those rows only, and
+        // only those rows are carried over as the next operation's screen before.
+        const auto first_row = static_cast<int>(std::clamp<std::int64_t>(allowed.box.top, 0, kScreenHeight));
+        const auto last_row = static_cast<int>(std::clamp<std::int64_t>(allowed.box.bottom, -1, kScreenHeight - 1));
+        if (allowed.box.left > allowed.box.right || first_row > last_row)
+            return;
+        const std::size_t offset = static_cast<std::size_t>(first_row) * kScreenWidth;
+        const std::size_t size = static_cast<std::size_t>(last_row - first_row + 1) * kScreenWidth;
+        expect(same_pixels(now.pixels.data() + offset, m_mirror->screen.pixels.data() + offset, size), name,
+               "the screen differs from the raster layer's drawing of the same operation");
+        expect(!m_has_reference || same_pixels(now.pixels.data() + offset, m_reference.pixels.data() + offset, size),
+               name, "the screen differs from the plain drawing of the operation's rule");
+        copy_pixels(m_before.pixels.data() + offset, now.pixels.data() + offset, size);
+        copy_pixels(m_reference.pixels.data() + offset, now.pixels.data() + offset, size);
     }
 
     QuietMachine m_machine;
     std::unique_ptr<GuardedScreen> m_mirror;
     std::unique_ptr<raster::Filler> m_mirror_filler;
     TextCursor m_mirror_text{1, 1};
-    Framebuffer m_before;
-    Framebuffer m_reference;  // m_before with the operation drawn by its rule
+    Framebuffer m_before;     // the screen before the operation
+    Framebuffer m_reference;  // m_before, then with the operation drawn by its rule
     bool m_has_reference = false;
     bool m_small_capacity = false;
 };

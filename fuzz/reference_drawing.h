@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -85,35 +86,53 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
     return true;
 }
 
-// The fill by runs: a run is a stretch of a row between border pixels. The
-// seed's run is painted whatever it holds; any other run touching a painted one
-// from the row above or below is painted and passes the fill on, unless it is
-// already wholly of the fill colour.
+// The fill by runs: a run is a stretch of a row between border pixels. A run
+// touching a run that passes the fill on, from the row above or below, is
+// painted; the seed's run is painted first. Every run of the seed's row passes
+// the fill on whatever it holds; any other run does unless it is already wholly
+// of the fill colour.
 [[gnu::noinline, clang::no_sanitize("coverage")]] inline void fill(Framebuffer& screen, std::int64_t seed_x,
                                                                    std::int64_t seed_y, Colour fill, Colour border)
 {
-    if (!Framebuffer::on_screen(seed_x, seed_y) ||
-        screen.at(static_cast<int>(seed_x), static_cast<int>(seed_y)) == border)
+    // Plain indexing throughout: a call to an instrumented helper would neither
+    // be inlined here nor stay out of the coverage.
+    Colour* const pixels = screen.pixels.data();
+    const auto at = [pixels](int x, int y) __attribute__((no_sanitize("coverage")))
+    {
+        return pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
+    };
+    if (seed_x < 0 || seed_x >= kScreenWidth || seed_y < 0 || seed_y >= kScreenHeight ||
+        at(static_cast<int>(seed_x), static_cast<int>(seed_y)) == border)
         return;
-    std::vector<std::uint8_t> reached(kScreenWidth * kScreenHeight, 0);
+    // The pixels of the runs reached, marked with this fill's number, so the
+    // marks need no clearing between fills.
+    static std::uint32_t reached[kScreenWidth * kScreenHeight] = {};
+    static std::uint32_t fill_number = 0;
+    if (++fill_number == 0) {
+        std::fill(std::begin(reached), std::end(reached), 0);
+        fill_number = 1;
+    }
     struct Run {
         int y, left, right;
     };
-    const auto run_at = [&](int x, int y) {
+    const auto run_at = [&](int x, int y) __attribute__((no_sanitize("coverage")))
+    {
         Run run{y, x, x};
-        while (run.left > 0 && screen.at(run.left - 1, y) != border)
+        while (run.left > 0 && at(run.left - 1, y) != border)
             --run.left;
-        while (run.right < kScreenWidth - 1 && screen.at(run.right + 1, y) != border)
+        while (run.right < kScreenWidth - 1 && at(run.right + 1, y) != border)
             ++run.right;
         return run;
     };
-    const auto mark = [&](const Run& run) {
+    const auto mark = [&](const Run& run) __attribute__((no_sanitize("coverage")))
+    {
         for (int x = run.left; x <= run.right; ++x)
-            reached[static_cast<std::size_t>(run.y * kScreenWidth + x)] = 1;
+            reached[run.y * kScreenWidth + x] = fill_number;
     };
-    const auto paint = [&](const Run& run) {
+    const auto paint = [&](const Run& run) __attribute__((no_sanitize("coverage")))
+    {
         for (int x = run.left; x <= run.right; ++x)
-            screen.pixels[static_cast<std::size_t>(run.y * kScreenWidth + x)] = fill;
+            pixels[static_cast<std::size_t>(run.y * kScreenWidth + x)] = fill;
     };
     std::vector<Run> passing;
     const Run seed = run_at(static_cast<int>(seed_x), static_cast<int>(seed_y));
@@ -127,14 +146,14 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
             if (y < 0 || y >= kScreenHeight)
                 continue;
             for (int x = from.left; x <= from.right; ++x) {
-                if (reached[static_cast<std::size_t>(y * kScreenWidth + x)] || screen.at(x, y) == border)
+                if (reached[y * kScreenWidth + x] == fill_number || at(x, y) == border)
                     continue;
                 const Run run = run_at(x, y);
                 mark(run);
                 bool wholly_fill = true;
                 for (int column = run.left; column <= run.right; ++column)
-                    wholly_fill = wholly_fill && screen.at(column, y) == fill;
-                if (wholly_fill)
+                    wholly_fill = wholly_fill && at(column, y) == fill;
+                if (wholly_fill && y != seed_y)
                     continue;
                 paint(run);
                 passing.push_back(run);

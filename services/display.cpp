@@ -7,7 +7,11 @@
 #include "services/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace vantoli {
 
@@ -15,6 +19,16 @@ namespace {
 
 // The text window that print_line scrolls: rows 1 to 29.
 constexpr int kScrollRows = 29;
+
+// Each line waits in this list, in order, until anything else draws on the
+// screen or reads it (the screen, the painted work), and is drawn then: so a
+// globe's vertex steps run on without waiting for each line's pixels, and
+// whoever looks between two steps sees every line drawn so far, whole.
+struct PendingLine {
+    std::int64_t x0, y0, x1, y1;
+    Colour colour;
+};
+constexpr std::size_t kPendingLines = 512;  // a whole globe's 496 lines
 
 struct DisplayState {
     Framebuffer screen;
@@ -28,9 +42,31 @@ struct DisplayState {
     raster::Filler filler;
 };
 
+std::array<PendingLine, kPendingLines> pending_lines;
+std::size_t pending_count = 0;
+
 // Allocated once and never destroyed: another thread may still be drawing when
 // the process exits.
 DisplayState& state = *new DisplayState;
+
+// Draws the pending lines, and counts their pixels as they are drawn.
+[[gnu::noinline]] void draw_pending_lines()
+{
+    for (std::size_t i = 0; i < pending_count; ++i) {
+        const PendingLine& line = pending_lines[i];
+        state.work.stroke_pixels +=
+            static_cast<std::uint64_t>(raster::line(state.screen, line.x0, line.y0, line.x1, line.y1, line.colour));
+    }
+    pending_count = 0;
+}
+
+// The screen with every pending line drawn: what any other operation draws on.
+Framebuffer& drawn_screen()
+{
+    if (pending_count != 0) [[unlikely]]
+        draw_pending_lines();
+    return state.screen;
+}
 
 void home_cursors()
 {
@@ -45,7 +81,7 @@ void next_text_row()
         ++state.text.row;
         return;
     }
-    raster::scroll_text_rows(state.screen, kScrollRows);
+    raster::scroll_text_rows(drawn_screen(), kScrollRows);
     state.text.row = kScrollRows;
 }
 
@@ -57,7 +93,7 @@ std::int64_t clamp_to(double value, std::int64_t low, std::int64_t high)
 void plot_at(double x, double y, Colour colour)
 {
     state.graphics = {to_pixel(x), to_pixel(y)};
-    raster::plot(state.screen, state.graphics.x, state.graphics.y, colour);
+    raster::plot(drawn_screen(), state.graphics.x, state.graphics.y, colour);
     ++state.version;
     ++state.work.stroke_pixels;
 }
@@ -67,7 +103,7 @@ void fill_or_stop(double x, double y, double fill, double border)
     state.graphics = {to_pixel(x), to_pixel(y)};
     ++state.version;
     const bool whole =
-        state.filler.fill(state.screen, state.graphics.x, state.graphics.y, to_colour(fill), to_colour(border));
+        state.filler.fill(drawn_screen(), state.graphics.x, state.graphics.y, to_colour(fill), to_colour(border));
     state.work.area_pixels += state.filler.painted();
     if (!whole)
         throw ProgramStop{"Out of memory"};
@@ -84,6 +120,15 @@ std::uint64_t circle_pixels(std::int64_t r)
 
 std::int64_t to_pixel(double value)
 {
+#if defined(__x86_64__)
+    // One conversion, which rounds in the current mode (to nearest, ties to even)
+    // and gives INT64_MIN for NaN and for anything beyond its range: every value
+    // it leaves within the limit is the answer.
+    const std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
+    if (static_cast<std::uint64_t>(rounded + raster::kCoordinateLimit) <=
+        static_cast<std::uint64_t>(2 * raster::kCoordinateLimit)) [[likely]]
+        return rounded;
+#endif
     constexpr auto limit = static_cast<double>(raster::kCoordinateLimit);
     if (!(value >= -limit))
         return -raster::kCoordinateLimit;
@@ -104,6 +149,7 @@ Colour to_colour(double value)
 void clear_screen()
 {
     check_events();
+    pending_count = 0;  // cleared anyway
     state.screen.pixels.fill(0);
     home_cursors();
     ++state.version;
@@ -113,6 +159,7 @@ void clear_screen()
 void set_screen_mode()
 {
     check_events();
+    pending_count = 0;  // cleared anyway
     state.screen.pixels.fill(0);
     home_cursors();
     state.foreground = 15;
@@ -143,7 +190,7 @@ void print_line(std::string_view text)
     for (const char character : text) {
         if (state.text.column > kTextColumns)
             next_text_row();
-        raster::glyph_cell(state.screen, state.text.row - 1, state.text.column - 1,
+        raster::glyph_cell(drawn_screen(), state.text.row - 1, state.text.column - 1,
                            kFontGlyphs[static_cast<unsigned char>(character)], state.foreground);
         ++state.text.column;
     }
@@ -168,9 +215,11 @@ void line_to(double x, double y)
 {
     check_events();
     const Point from = state.graphics;
-    state.graphics = {to_pixel(x), to_pixel(y)};
-    state.work.stroke_pixels += static_cast<std::uint64_t>(
-        raster::line(state.screen, from.x, from.y, state.graphics.x, state.graphics.y, state.foreground));
+    const Point to = {to_pixel(x), to_pixel(y)};
+    state.graphics = to;
+    pending_lines[pending_count++] = {from.x, from.y, to.x, to.y, state.foreground};
+    if (pending_count == kPendingLines)
+        draw_pending_lines();
     ++state.version;
     if (++state.lines == state.line_alarm)
         attention::raise(kLineAlarmAttention, std::memory_order_relaxed);
@@ -181,7 +230,7 @@ void draw_circle(double x, double y, double radius, double colour)
     check_events();
     state.graphics = {to_pixel(x), to_pixel(y)};
     const std::int64_t r = to_pixel(radius);
-    raster::circle(state.screen, state.graphics.x, state.graphics.y, r, to_colour(colour));
+    raster::circle(drawn_screen(), state.graphics.x, state.graphics.y, r, to_colour(colour));
     ++state.version;
     state.work.stroke_pixels += circle_pixels(r);
 }
@@ -200,7 +249,7 @@ void border_fill(double x, double y, double fill, double border)
 
 const Framebuffer& screen()
 {
-    return state.screen;
+    return drawn_screen();
 }
 
 TextCursor text_cursor()
@@ -235,6 +284,7 @@ std::uint64_t screen_version()
 
 PaintedWork painted_work()
 {
+    drawn_screen();  // a pending line counts once it is drawn
     return state.work;
 }
 
@@ -245,6 +295,7 @@ void set_fill_capacity(std::size_t spans)
 
 void internal::reset_display()
 {
+    pending_count = 0;
     state.screen.pixels.fill(0);
     state.foreground = 15;
     home_cursors();

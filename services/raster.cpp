@@ -28,27 +28,14 @@ std::int64_t integer_sqrt(std::int64_t n)
     return s;
 }
 
-void light_reflections(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t u, std::int64_t v,
-                       Colour colour)
+// The midpoint recurrence from the reached point (u, v): `light` gets each point
+// reached, this one first, until the circle's loop ends or u reaches last_u.
+// d = f(u + 1, v - 1/2) - 1/4 with f(x, y) = x^2 + y^2 - r^2, which is 1 - r at (0, r).
+template <typename Light>
+void midpoint_arc(std::int64_t r, std::int64_t u, std::int64_t v, std::int64_t last_u, Light light)
 {
-    put(screen, cx + u, cy + v, colour);
-    put(screen, cx - u, cy + v, colour);
-    put(screen, cx + u, cy - v, colour);
-    put(screen, cx - u, cy - v, colour);
-    put(screen, cx + v, cy + u, colour);
-    put(screen, cx - v, cy + u, colour);
-    put(screen, cx + v, cy - u, colour);
-    put(screen, cx - v, cy - u, colour);
-}
-
-// Runs the midpoint recurrence from the reached point (u, v), lighting each point,
-// until the circle's loop ends or u reaches last_u.
-void trace_arc(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, std::int64_t u, std::int64_t v,
-               std::int64_t last_u, Colour colour)
-{
-    // d = f(u + 1, v - 1/2) - 1/4 with f(x, y) = x^2 + y^2 - r^2; 1 - r at (0, r).
     std::int64_t d = (u + 1) * (u + 1) + v * v - v - r * r;
-    light_reflections(screen, cx, cy, u, v, colour);
+    light(u, v);
     while (u < v && u < last_u) {
         if (d >= 0) {
             d += 2 - 2 * v;
@@ -56,8 +43,41 @@ void trace_arc(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64
         }
         d += 2 * u + 3;
         u += 1;
-        light_reflections(screen, cx, cy, u, v, colour);
+        light(u, v);
     }
+}
+
+// Lights the eight reflections of (u, v) around (cx, cy), each where it is on screen.
+auto checked_reflections(Framebuffer& screen, std::int64_t cx, std::int64_t cy, Colour colour)
+{
+    return [&screen, cx, cy, colour](std::int64_t u, std::int64_t v) {
+        put(screen, cx + u, cy + v, colour);
+        put(screen, cx - u, cy + v, colour);
+        put(screen, cx + u, cy - v, colour);
+        put(screen, cx - u, cy - v, colour);
+        put(screen, cx + v, cy + u, colour);
+        put(screen, cx - v, cy + u, colour);
+        put(screen, cx + v, cy - u, colour);
+        put(screen, cx - v, cy - u, colour);
+    };
+}
+
+// The same, unchecked, for a circle whose bounding box is on screen.
+auto unchecked_reflections(Framebuffer& screen, std::int64_t cx, std::int64_t cy, Colour colour)
+{
+    Colour* const center = screen.pixels.data() + cy * kScreenWidth + cx;
+    return [center, colour](std::ptrdiff_t u, std::ptrdiff_t v) {
+        const std::ptrdiff_t u_rows = u * kScreenWidth;
+        const std::ptrdiff_t v_rows = v * kScreenWidth;
+        center[v_rows + u] = colour;
+        center[v_rows - u] = colour;
+        center[-v_rows + u] = colour;
+        center[-v_rows - u] = colour;
+        center[u_rows + v] = colour;
+        center[u_rows - v] = colour;
+        center[-u_rows + v] = colour;
+        center[-u_rows - v] = colour;
+    };
 }
 
 // Radii up to this are traced whole; larger ones only where they can touch the screen.
@@ -95,39 +115,7 @@ void huge_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int
         if (first > last)
             continue;
         const std::int64_t start = std::min(first, safe_u);
-        trace_arc(screen, cx, cy, r, start, w_of(start), last, colour);
-    }
-}
-
-// A circle whose bounding box is on screen, so all its reflections are: the
-// same midpoint recurrence as trace_arc, with the eight stores unchecked.
-void trace_on_screen_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
-{
-    Colour* const center = screen.pixels.data() + cy * kScreenWidth + cx;
-    const auto light = [center, colour](std::ptrdiff_t u, std::ptrdiff_t v) {
-        const std::ptrdiff_t u_rows = u * kScreenWidth;
-        const std::ptrdiff_t v_rows = v * kScreenWidth;
-        center[v_rows + u] = colour;
-        center[v_rows - u] = colour;
-        center[-v_rows + u] = colour;
-        center[-v_rows - u] = colour;
-        center[u_rows + v] = colour;
-        center[u_rows - v] = colour;
-        center[-u_rows + v] = colour;
-        center[-u_rows - v] = colour;
-    };
-    std::int64_t u = 0;
-    std::int64_t v = r;
-    std::int64_t d = 1 - r;
-    light(u, v);
-    while (u < v) {
-        if (d >= 0) {
-            d += 2 - 2 * v;
-            v -= 1;
-        }
-        d += 2 * u + 3;
-        u += 1;
-        light(u, v);
+        midpoint_arc(r, start, w_of(start), last, checked_reflections(screen, cx, cy, colour));
     }
 }
 
@@ -156,21 +144,23 @@ void trace_on_screen(Framebuffer& screen, std::int64_t x0, std::int64_t y0, bool
     assert(a > 0 && a < kScreenWidth && b >= 0 && b <= a);
     Colour* const start = screen.pixels.data() + y0 * kScreenWidth + x0;
     const std::ptrdiff_t row_step = step_y * kScreenWidth;
-    if (b == 0 && x_major) {
-        std::memset(start, colour, static_cast<std::size_t>(a + 1));
-        return;
-    }
-    const std::ptrdiff_t major_step = x_major ? 1 : row_step;
-    const std::ptrdiff_t minor_step = x_major ? row_step : 1;
     const std::uint64_t reciprocal = kLineReciprocals[static_cast<std::size_t>(a)];
     const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
     std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
-    std::ptrdiff_t major_offset = 0;
-    for (std::int64_t j = 0; j <= a; ++j) {
-        const auto minor = static_cast<std::ptrdiff_t>(position >> kLineFractionBits);
-        start[major_offset + minor * minor_step] = colour;
-        position += increment;
-        major_offset += major_step;
+    // One loop per major axis, so neither multiplies by a step it does not need.
+    const std::ptrdiff_t pixels = a + 1;
+    if (x_major) {
+        for (std::ptrdiff_t j = 0; j != pixels; ++j) {
+            start[j + static_cast<std::ptrdiff_t>(position >> kLineFractionBits) * row_step] = colour;
+            position += increment;
+        }
+    } else {
+        std::ptrdiff_t row_offset = 0;
+        for (std::ptrdiff_t j = 0; j != pixels; ++j) {
+            start[row_offset + static_cast<std::ptrdiff_t>(position >> kLineFractionBits)] = colour;
+            position += increment;
+            row_offset += row_step;
+        }
     }
 }
 
@@ -248,7 +238,9 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
     if (first > last)
         return 0;
 
-    // minor(j) = floor((4jb + 3a) / 4a), kept as a quotient and a remainder.
+    // minor(j) = floor((4jb + 3a) / 4a), kept as a quotient and a remainder: not
+    // the on-screen trace's fixed-point product, which is exact only for the
+    // a < 640 its table covers, while a clipped line may be 2^29 pixels long.
     const std::int64_t denominator = 4 * a;
     std::int64_t numerator = 4 * first * b + 3 * a;
     std::int64_t minor = numerator / denominator;
@@ -269,14 +261,12 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
 
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
 {
-    if (r >= 0 && Framebuffer::on_screen(cx - r, cy - r) && Framebuffer::on_screen(cx + r, cy + r)) {
-        trace_on_screen_circle(screen, cx, cy, r, colour);
-        return;
-    }
-    if (r > kWholeCircleRadius)
+    if (r >= 0 && Framebuffer::on_screen(cx - r, cy - r) && Framebuffer::on_screen(cx + r, cy + r))
+        midpoint_arc(r, 0, r, r, unchecked_reflections(screen, cx, cy, colour));
+    else if (r > kWholeCircleRadius)
         huge_circle(screen, cx, cy, r, colour);
     else
-        trace_arc(screen, cx, cy, r, 0, r, r < 0 ? 0 : r, colour);
+        midpoint_arc(r, 0, r, r < 0 ? 0 : r, checked_reflections(screen, cx, cy, colour));
 }
 
 Filler::Filler(std::size_t capacity)
@@ -292,30 +282,32 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
         return true;
     const int x = static_cast<int>(seed_x);
     const int y = static_cast<int>(seed_y);
-    auto seed_row = screen.row(y);
+    const auto seed_row = screen.row(y);
     if (seed_row[x] == border)
         return true;
 
     m_work.clear();
-    bool exhausted = false;
+    bool finished = true;
     const auto push = [&](int row, int left, int right, int direction) {
         if (row < 0 || row >= kScreenHeight)
             return;
         if (m_work.size() == m_capacity) {
-            exhausted = true;
+            finished = false;
             return;
         }
-        // Written as one 8-byte store, so the pop that usually follows at once can
-        // take it straight from the store buffer.
-        const Span span{static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
-                        static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)};
-        std::uint64_t packed = 0;
-        std::memcpy(&packed, &span, sizeof span);
-        m_work.emplace_back();
-        std::memcpy(&m_work.back(), &packed, sizeof packed);
+        m_work.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
+                          static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
+    };
+    // Paints a run unless it already is wholly of the fill colour; says which.
+    const auto paint = [&](Colour* begin, std::size_t size) {
+        if (fill != border && holds_only(begin, size, fill))
+            return false;
+        std::memset(begin, fill, size);
+        m_painted += size;
+        return true;
     };
 
-    // The seed's own run is painted whatever it holds.
+    // The seed's run is painted, and passes the fill on both ways, whatever it holds.
     int left = x;
     while (left > 0 && seed_row[left - 1] != border)
         --left;
@@ -323,43 +315,58 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
     std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
     m_painted = static_cast<std::uint64_t>(right - left + 1);
     push(y - 1, left, right, -1);
-    push(y + 1, left, right, +1);
+    Span span{static_cast<std::int16_t>(y + 1), static_cast<std::int16_t>(left), static_cast<std::int16_t>(right), 1};
+    bool have_span = y + 1 < kScreenHeight;
 
-    // Scanline flood fill: each span names a row and the columns of the run it was
-    // found from; every run of that row touching those columns is painted and passes
-    // the fill on, unless it already was wholly of the fill colour.
-    while (!m_work.empty() && !exhausted) {
-        Span span;
-        std::memcpy(&span, &m_work.back(), sizeof span);
-        m_work.pop_back();
-        auto row = screen.row(span.y);
-        int column = span.left;
-        while (column <= span.right) {
-            if (row[column] == border) {
+    // Scanline flood fill. A span names a row and the columns of the run it was
+    // found from; every run of that row touching those columns is painted and
+    // passes the fill on: to the row ahead, and back towards the row it came
+    // from only beyond the parent run, since within it that row is done. Beyond
+    // the seed's row, a run already wholly of the fill colour passes nothing on,
+    // which is what ends a fill whose fill colour is not its border colour. The
+    // first run found ahead is the next span, without a trip through the list.
+    for (;;) {
+        if (!have_span) {
+            if (m_work.empty() || !finished)
+                break;
+            span = m_work.back();
+            m_work.pop_back();
+        }
+        have_span = false;
+        const int row_y = span.y;
+        const int direction = span.direction;
+        const int first = span.left;
+        const int last = span.right;
+        const auto row = screen.row(row_y);
+        int column = first;
+        for (;;) {
+            while (column <= last && row[column] == border)
                 ++column;
-                continue;
-            }
+            if (column > last)
+                break;
             int run_left = column;
             while (run_left > 0 && row[run_left - 1] != border)
                 --run_left;
             const int run_right = run_end_from(row, column, border);
-            Colour* const run_begin = row.data() + run_left;
-            const auto run_size = static_cast<std::size_t>(run_right - run_left + 1);
-            if (!holds_only(run_begin, run_size, fill)) {
-                std::memset(run_begin, fill, run_size);
-                m_painted += run_size;
-                push(span.y + span.direction, run_left, run_right, span.direction);
-                // Back towards the row it came from, only beyond that row's run:
-                // within it, that row is already painted.
-                if (run_left < span.left)
-                    push(span.y - span.direction, run_left, span.left - 1, -span.direction);
-                if (run_right > span.right)
-                    push(span.y - span.direction, span.right + 1, run_right, -span.direction);
+            const bool painted = paint(row.data() + run_left, static_cast<std::size_t>(run_right - run_left + 1));
+            if (painted || row_y == y) {
+                const int ahead = row_y + direction;
+                if (!have_span && ahead >= 0 && ahead < kScreenHeight) {
+                    span = {static_cast<std::int16_t>(ahead), static_cast<std::int16_t>(run_left),
+                            static_cast<std::int16_t>(run_right), static_cast<std::int8_t>(direction)};
+                    have_span = true;
+                } else {
+                    push(ahead, run_left, run_right, direction);
+                }
+                if (run_left < first)
+                    push(row_y - direction, run_left, first - 1, -direction);
+                if (run_right > last)
+                    push(row_y - direction, last + 1, run_right, -direction);
             }
             column = run_right + 2;
         }
     }
-    return !exhausted;
+    return finished;
 }
 
 void glyph_cell(Framebuffer& screen, int row, int column, const std::uint8_t (&glyph)[kCellHeight], Colour foreground)
@@ -369,8 +376,9 @@ void glyph_cell(Framebuffer& screen, int row, int column, const std::uint8_t (&g
         auto cell =
             screen.row(row * kCellHeight + line).subspan(static_cast<std::size_t>(column * kCellWidth), kCellWidth);
         const std::uint8_t bits = glyph[line];
+        // Each bit, from the left, as a mask of all ones or none: no branch per pixel.
         for (int i = 0; i < kCellWidth; ++i)
-            cell[static_cast<std::size_t>(i)] = (bits & (0x80 >> i)) ? foreground : Colour{0};
+            cell[static_cast<std::size_t>(i)] = foreground & static_cast<Colour>(-((bits >> (7 - i)) & 1));
     }
 }
 
@@ -378,8 +386,10 @@ void scroll_text_rows(Framebuffer& screen, int last_row)
 {
     assert(last_row >= 1 && last_row <= kTextRows);
     const std::size_t row_bytes = static_cast<std::size_t>(kScreenWidth * kCellHeight);
-    std::memmove(screen.pixels.data(), screen.pixels.data() + row_bytes,
-                 row_bytes * static_cast<std::size_t>(last_row - 1));
+    // Each text row into the one above it, top first: copies that never overlap.
+    for (int row = 1; row < last_row; ++row)
+        std::memcpy(screen.pixels.data() + row_bytes * static_cast<std::size_t>(row - 1),
+                    screen.pixels.data() + row_bytes * static_cast<std::size_t>(row), row_bytes);
     std::memset(screen.pixels.data() + row_bytes * static_cast<std::size_t>(last_row - 1), 0, row_bytes);
 }
 

@@ -28,21 +28,27 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
 // each (u, v) reached lighting its eight reflections.
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour);
 
-// Paints the 4-connected region of non-border pixels holding the seed. Beyond
-// the seed's row, a run already wholly of the fill colour does not pass the fill
-// on. Works through an explicit list of pending row spans allocated once.
+// Paints the 4-connected region of non-border pixels holding the seed. Every run
+// of the seed's row that the fill reaches passes it on to the next rows, whatever
+// it holds; beyond that row, a run already wholly of the fill colour does not.
+// Works through an explicit list of pending row spans allocated once.
 class Filler {
 public:
-    // More spans than a full screen can ever have pending: a row holds at most 320
-    // runs, each run is painted at most once, and a painted run pushes at most three
-    // spans (the row ahead, and the parts of the row behind beyond its parent run).
-    static constexpr std::size_t kScreenCapacity = 3 * (kScreenWidth / 2) * kScreenHeight + 2;
+    // More spans than a full screen can ever have pending. Beyond the seed's row a
+    // run passes the fill on at most once (it is wholly of the fill colour after),
+    // and a run that passes it on pushes at most three spans (the row ahead, and
+    // the parts of the row behind beyond its parent run); a row holds at most 320
+    // runs. A run of the seed's row passes it on again each time a run of the rows
+    // beside it reaches it back, at most once per such pair of touching runs.
+    static constexpr std::size_t kScreenCapacity = 3 * (kScreenWidth / 2) * kScreenHeight + 3 * 3 * kScreenWidth + 2;
 
     explicit Filler(std::size_t capacity = kScreenCapacity);
 
     // False if the work list ran out; the screen is then partly filled.
     bool fill(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour fill, Colour border);
-    // How many pixels the last fill painted: the lengths of its painted runs.
+    // How many pixels the last fill painted: the lengths of its painted runs (the
+    // seed's run always, any other run unless it already was wholly of the fill
+    // colour), each counted once.
     std::uint64_t painted() const { return m_painted; }
 
 private:

@@ -136,6 +136,64 @@ TEST_F(Display, SetPixelLandsOnTheRoundedPixel)
 
 // The worked line (0,0)-(4,1), given in whole and in fractional coordinates, in
 // the foreground colour.
+// Lines are drawn in order with every other operation, whatever waits behind
+// the screen: each case draws a line through (10, 10) in colour 10, then
+// another operation on that pixel, and reads what wins there.
+TEST_F(Display, LinesAndOtherOperationsKeepTheirOrder)
+{
+    struct Case {
+        const char* name;
+        void (*after)();  // runs after the line
+        Colour expected;  // at (10, 10)
+    };
+    const Case cases[] = {
+        {"a pixel set over the line", [] { set_pixel(10, 10, 4); }, 4},
+        {"a circle over the line", [] { draw_circle(10, 5, 5, 6); }, 6},
+        {"a fill that the line bounds", [] { border_fill(11, 11, 2, 10); }, 10},
+        {"a fill of the line's own colour over it", [] { border_fill(10, 10, 3, 3); }, 3},
+        {"text over the line", [] { print_line("  "); }, 0},  // two cells: x 0 to 15
+        {"a second line over the first",
+         [] {
+             set_foreground(12);
+             set_pixel(10, 0, 12);
+             line_to(10, 20);
+         },
+         12},
+        {"more lines than wait at once, the last over the first",
+         [] {
+             for (int i = 0; i < 1200; ++i)
+                 line_to(100 + i % 7, 100);
+             set_foreground(13);
+             set_pixel(0, 10, 13);
+             line_to(20, 10);
+         },
+         13},
+        {"the screen cleared", [] { clear_screen(); }, 0},
+        {"the screen mode set", [] { set_screen_mode(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_screen();
+        set_foreground(10);
+        set_pixel(0, 0, 10);
+        line_to(20, 20);
+        c.after();
+        EXPECT_EQ(screen().at(10, 10), c.expected);
+    }
+}
+
+// A new run starts on a blank screen: no line of the last run shows up later.
+TEST_F(Display, ANewRunDropsTheLastRunsLines)
+{
+    clear_screen();
+    set_pixel(0, 0, 15);
+    line_to(639, 479);
+    QuietMachine next_machine;
+    attach_machine(next_machine);
+    set_pixel(5, 5, 0);
+    EXPECT_TRUE(lit_pixels().empty());
+}
+
 TEST_F(Display, TheWorkedLine)
 {
     const std::vector<Pixel> expected = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
@@ -550,7 +608,7 @@ TEST_F(Display, ExhaustedFillStopsWithOutOfMemory)
     for (const bool with_border : {false, true}) {
         SCOPED_TRACE(with_border ? "border_fill with a border" : "border_fill");
         clear_screen();
-        set_fill_capacity(1);
+        set_fill_capacity(0);  // a blank screen needs one pending span
         try {
             if (with_border)
                 border_fill(320, 240, 2, 12);

@@ -465,8 +465,18 @@ std::unique_ptr<Framebuffer> expected_disc(std::int64_t cx, std::int64_t cy, std
     return screen;
 }
 
+// How many pixels differ between two screens.
+std::size_t changed_pixels(const Framebuffer& before, const Framebuffer& after)
+{
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < before.pixels.size(); ++i)
+        changed += before.pixels[i] != after.pixels[i] ? 1 : 0;
+    return changed;
+}
+
 // A fill seeded at the centre of a circle in its border colour paints exactly the
-// disc, for every radius up to 300, also where the screen's edges clip the circle.
+// disc, and reports each pixel it painted once, for every radius up to 300, also where the screen's edges clip the
+// circle.
 TEST(RasterFill, StaysInsideACircleOfItsBorderColour)
 {
     const Pixel centres[] = {{320, 240}, {0, 0}, {639, 479}, {3, 200}, {600, 470}, {150, 1}};
@@ -476,8 +486,12 @@ TEST(RasterFill, StaysInsideACircleOfItsBorderColour)
         for (const auto& [cx, cy] : centres) {
             screen->pixels.fill(kBlack);
             raster::circle(*screen, cx, cy, r, 8);
-            ASSERT_TRUE(filler.fill(*screen, cx, cy, 8, 8));
+            const auto before = std::make_unique<Framebuffer>(*screen);
+            const bool finished = filler.fill(*screen, cx, cy, 8, 8);
+            ASSERT_TRUE(finished);
             ASSERT_TRUE(screen->pixels == expected_disc(cx, cy, r, 8)->pixels)
+                << "radius " << r << " centre (" << cx << ", " << cy << ")";
+            ASSERT_EQ(filler.painted(), changed_pixels(*before, *screen))
                 << "radius " << r << " centre (" << cx << ", " << cy << ")";
         }
     }
@@ -559,6 +573,42 @@ TEST(RasterFill, SmallPictures)
          "###o###\n"
          "#ooooo#\n"
          "#######\n"},
+        {"a pocket reached only through a run of the seed's row already of the fill colour",
+         "#########\n"
+         "#####..##\n"
+         "#..##ooo#\n"
+         "#.......#\n"
+         "#########\n",
+         1, 2, kFillColour, kBorderColour,
+         "#########\n"
+         "#####oo##\n"
+         "#oo##ooo#\n"
+         "#ooooooo#\n"
+         "#########\n"},
+        {"and the same pocket below the seed's row",
+         "#########\n"
+         "#.......#\n"
+         "#..##ooo#\n"
+         "#####..##\n"
+         "#########\n",
+         1, 2, kFillColour, kBorderColour,
+         "#########\n"
+         "#ooooooo#\n"
+         "#oo##ooo#\n"
+         "#####oo##\n"
+         "#########\n"},
+        {"a seed's row of several runs already of the fill colour finishes",
+         "###########\n"
+         "#.........#\n"
+         "#o#o#.#o#o#\n"
+         "#.........#\n"
+         "###########\n",
+         5, 2, kFillColour, kBorderColour,
+         "###########\n"
+         "#ooooooooo#\n"
+         "#o#o#o#o#o#\n"
+         "#ooooooooo#\n"
+         "###########\n"},
         {"a run only partly of the fill colour passes it on",
          "#######\n"
          "#.....#\n"
@@ -683,7 +733,9 @@ TEST(RasterFill, SeedOffScreenPaintsNothing)
     for (const auto& [x, y] : seeds) {
         SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         auto screen = blank_screen();
-        EXPECT_TRUE(filler.fill(*screen, x, y, kFillColour, kBorderColour));
+        const bool finished = filler.fill(*screen, x, y, kFillColour, kBorderColour);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(filler.painted(), 0u);
         EXPECT_TRUE(lit_pixels(*screen).empty());
     }
 }
@@ -696,14 +748,16 @@ TEST(RasterFill, FullScreen)
     for (const auto& [x, y] : seeds) {
         SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         auto screen = blank_screen();
-        EXPECT_TRUE(filler.fill(*screen, x, y, kFillColour, kBorderColour));
+        const bool finished = filler.fill(*screen, x, y, kFillColour, kBorderColour);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(filler.painted(), std::size_t{kScreenWidth} * kScreenHeight);
         EXPECT_TRUE(
             std::all_of(screen->pixels.begin(), screen->pixels.end(), [](Colour c) { return c == kFillColour; }));
     }
 }
 
 // A plain 4-connected flood fill, one pixel at a time. Agrees with the scanline
-// fill whenever no pixel starts out in the fill colour.
+// fill whenever no pixel beyond the seed's row starts out in the fill colour.
 void flood(Framebuffer& screen, int seed_x, int seed_y, Colour fill, Colour border)
 {
     if (screen.at(seed_x, seed_y) == border)
@@ -761,25 +815,60 @@ TEST(RasterFill, WholeScreenPatternsNeverExhaustTheDefaultWorkList)
     }
 }
 
-// Random mazes of border pixels fill exactly their 4-connected region.
+// Random mazes of border pixels fill exactly their 4-connected region, also when
+// the seed's row is strewn with pixels of the fill colour (its runs pass the fill
+// on whatever they hold), and count each painted pixel once.
 TEST(RasterFill, RandomMazesFillTheir4ConnectedRegion)
 {
     std::mt19937 random(7);
     raster::Filler filler;
-    for (const int percent : {20, 35, 45, 55}) {
-        for (int trial = 0; trial < 3; ++trial) {
-            SCOPED_TRACE(std::to_string(percent) + "% border, trial " + std::to_string(trial));
-            std::uniform_int_distribution<int> roll(0, 99);
-            auto screen = blank_screen();
-            for (Colour& pixel : screen->pixels)
-                pixel = roll(random) < percent ? kBorderColour : (roll(random) < 10 ? kOtherColour : kBlack);
-            const int seed_x = static_cast<int>(random() % kScreenWidth);
-            const int seed_y = static_cast<int>(random() % kScreenHeight);
-            auto expected = std::make_unique<Framebuffer>(*screen);
-            flood(*expected, seed_x, seed_y, kFillColour, kBorderColour);
-            EXPECT_TRUE(filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour));
-            EXPECT_TRUE(screen->pixels == expected->pixels);
+    for (const bool strewn_seed_row : {false, true}) {
+        for (const int percent : {20, 35, 45, 55}) {
+            for (int trial = 0; trial < 3; ++trial) {
+                SCOPED_TRACE(std::to_string(percent) + "% border, trial " + std::to_string(trial) +
+                             (strewn_seed_row ? ", fill colour strewn over the seed's row" : ""));
+                std::uniform_int_distribution<int> roll(0, 99);
+                auto screen = blank_screen();
+                for (Colour& pixel : screen->pixels)
+                    pixel = roll(random) < percent ? kBorderColour : (roll(random) < 10 ? kOtherColour : kBlack);
+                const int seed_x = static_cast<int>(random() % kScreenWidth);
+                const int seed_y = static_cast<int>(random() % kScreenHeight);
+                if (strewn_seed_row)
+                    for (Colour& pixel : screen->row(seed_y))
+                        if (pixel != kBorderColour && roll(random) < 60)
+                            pixel = kFillColour;
+                const auto before = std::make_unique<Framebuffer>(*screen);
+                auto expected = std::make_unique<Framebuffer>(*screen);
+                flood(*expected, seed_x, seed_y, kFillColour, kBorderColour);
+                const bool finished = filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour);
+                EXPECT_TRUE(finished);
+                EXPECT_TRUE(screen->pixels == expected->pixels);
+                if (!strewn_seed_row) {
+                    EXPECT_EQ(filler.painted(), changed_pixels(*before, *screen));
+                }
+            }
         }
+    }
+}
+
+// A seed's row made only of one-pixel runs of the fill colour between border
+// pixels, open above and below: every run is reached again from both sides, and
+// the fill still finishes, with the default work list, and paints every other pixel.
+TEST(RasterFill, ASeedRowOfPreFilledRunsFinishes)
+{
+    raster::Filler filler;
+    for (const int seed_y : {0, 240, kScreenHeight - 1}) {
+        SCOPED_TRACE("seed row " + std::to_string(seed_y));
+        auto screen = blank_screen();
+        for (int x = 0; x < kScreenWidth; ++x)
+            screen->row(seed_y)[static_cast<std::size_t>(x)] = x % 2 == 0 ? kFillColour : kBorderColour;
+        const bool finished = filler.fill(*screen, 320, seed_y, kFillColour, kBorderColour);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(filler.painted(), std::size_t{kScreenWidth} * (kScreenHeight - 1) + 1);  // and the seed's run
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (screen->at(x, y) != (y == seed_y && x % 2 == 1 ? kBorderColour : kFillColour))
+                    FAIL() << "pixel (" << x << ", " << y << ")";
     }
 }
 
@@ -793,7 +882,7 @@ TEST(RasterFill, ReportsAnExhaustedWorkList)
                                    "#.#.#.#.#\n"
                                    "#...#...#\n"
                                    "#########\n";
-    for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+    for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}}) {
         SCOPED_TRACE("capacity " + std::to_string(capacity));
         auto screen = blank_screen(kBorderColour);
         paint_art(*screen, 100, 100, serpentine);
@@ -801,11 +890,12 @@ TEST(RasterFill, ReportsAnExhaustedWorkList)
         EXPECT_FALSE(filler.fill(*screen, 101, 101, kFillColour, kBorderColour));
     }
     {
-        SCOPED_TRACE("a blank screen with room for one span, then a strip on the top row");
+        SCOPED_TRACE("a blank screen with room for no span, then a strip on the top row");
         auto screen = blank_screen();
-        raster::Filler filler(1);
+        raster::Filler filler(0);
         EXPECT_FALSE(filler.fill(*screen, 320, 240, kFillColour, kBorderColour));
-        // The strip's only neighbour row is the border row below it: one span.
+        // The strip's only neighbour row is the border row below it, the span
+        // that goes straight on without the list.
         auto strip = blank_screen(kBorderColour);
         paint_art(*strip, 100, 0, ".....");
         EXPECT_TRUE(filler.fill(*strip, 102, 0, kFillColour, kBorderColour));

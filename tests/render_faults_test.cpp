@@ -405,9 +405,9 @@ vantoli::headless::RunSettings one_globe()
 // next run with the full work list is whole again.
 TEST(FillCapacity, ExhaustedWorkListStopsTheProgram)
 {
-    for (const std::size_t spans : {std::size_t{0}, std::size_t{1}}) {
-        SCOPED_TRACE(spans);
-        vantoli::set_fill_capacity(spans);
+    {
+        // An empty list: every fill of the demo needs one pending span.
+        vantoli::set_fill_capacity(0);
         vantoli::headless::HeadlessMachine machine(one_globe());
         try {
             machine.run();

@@ -25,6 +25,13 @@ void expect_exact(double radians)
 {
     EXPECT_EQ(bits(sine(radians)), bits(std::sin(radians))) << "sine";
     EXPECT_EQ(bits(cosine(radians)), bits(std::cos(radians))) << "cosine";
+    // And through a program variable holding it in single precision, as the
+    // globe takes them (looked up by the stored bits).
+    Single variable;
+    variable = radians;
+    const double stored = static_cast<float>(radians);
+    EXPECT_EQ(bits(sine(variable)), bits(std::sin(stored))) << "sine of the variable";
+    EXPECT_EQ(bits(cosine(variable)), bits(std::cos(stored))) << "cosine of the variable";
 }
 
 TEST(Sines, EveryAngleOfTheGlobeIsStdSinAndCosOfItsStoredRadians)
@@ -48,6 +55,9 @@ TEST(Sines, EveryTabledArgumentIsFoundInTheTable)
         const auto* entry = detail::sine_table.find(stored);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->key, bits(stored));
+        const auto* by_bits = detail::sine_table.find(static_cast<float>(stored));
+        ASSERT_NE(by_bits, nullptr);
+        EXPECT_EQ(by_bits->key, bits(stored));
     }
 }
 
@@ -83,6 +93,10 @@ TEST(Sines, OtherArgumentsGetStdSinAndCos)
     }
     EXPECT_TRUE(std::isnan(sine(std::numeric_limits<double>::quiet_NaN())));
     EXPECT_TRUE(std::isnan(cosine(std::numeric_limits<double>::quiet_NaN())));
+    Single not_a_number;
+    not_a_number = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(sine(not_a_number)));
+    EXPECT_TRUE(std::isnan(cosine(not_a_number)));
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ if [ -n "${VANTOLI_FRESH_ROOT:-}" ]; then
   exit 0
 fi
 
+if [ "$(id -u)" -ne 0 ]; then
+  echo "FAIL: $suite makes a root with debootstrap, chroot and mount, which only root may use; run it as root"
+  exit 1
+fi
+
 failures=0
 pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
