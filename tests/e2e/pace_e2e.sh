@@ -90,6 +90,7 @@ differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print $1; e
 
 echo "== vantoli --speed in a window: $app"
 "$render" --clock 12:00:00.00 --keys a,F1@g2 --raw "$work/farewell.raw" >/dev/null || exit 1
+"$render" --clock 12:00:00.00 --raw "$work/title.raw" >/dev/null || exit 1
 band=280x48+184+208  # the farewell's text rows 14-16, columns 24-58
 
 start_app 2 || { fail "no window at --speed 2"; cat "$work/app.err"; exit 1; }
@@ -100,16 +101,25 @@ if awk -v c="$cpu_total" 'BEGIN { exit !(c < 20) }'; then pass "at --speed 2 the
 else fail "at --speed 2 the title's wait used $cpu_total % of a core"; fi
 xdotool key a
 sleep 2.5  # the sky, and most of the white globe
-# A fill paints a whole disc between two frames, so the median pair is what counts.
-changes=$("$probe" changes 100 20)
+# A fill paints a whole disc between two frames: the pairs with no fill between
+# them (the disc's grey the same in both) must change in under 1 % of the
+# screen, each of them; and most pairs change at all.
+read -r changes greys < <("$probe" changes 100 30)
 changes=${changes#changed=}
-read -r median moving < <(tr ',' '\n' <<<"$changes" | sort -n |
-  awk '{ value[NR] = $1; if ($1 > 0) moving++ } END { print value[int((NR + 1) / 2)], moving + 0 }')
+greys=${greys#grey=}
+median=$(tr ',' '\n' <<<"$changes" | sort -n | awk '{ value[NR] = $1 } END { print value[int((NR + 1) / 2)] }')
+read -r moving calm calm_worst < <(paste -d' ' <(tr ',' '\n' <<<"$changes") \
+    <(tr ',' '\n' <<<"$greys" | awk 'NR > 1 { print $1 - last } { last = $1 }') |
+  awk '{ if ($1 > 0) moving++; if ($2 < 1000 && $2 > -1000) { calm++; if ($1 > worst) worst = $1 } }
+       END { print moving + 0, calm + 0, worst + 0 }')
 figure "pixels changed between frames 100 ms apart at --speed 2: $changes (median $median of 307200)"
-if [ "$median" -lt 3072 ]; then pass "at --speed 2 the median pair of frames differs in under 1 % of the screen"
-else fail "at --speed 2 the median pair of frames differs in $median pixels"; fi
-if [ "$moving" -ge 10 ]; then pass "at --speed 2 the picture keeps moving ($moving pairs of 20 differ)"
-else fail "at --speed 2 only $moving pairs of 20 differ"; fi
+if [ "$calm" -ge 10 ] && [ "$calm_worst" -lt 3072 ]; then
+  pass "at --speed 2 the $calm pairs of frames with no fill between them each differ in under 1 % (at most $calm_worst)"
+else
+  fail "at --speed 2, of $calm pairs with no fill between them the worst differs in $calm_worst pixels"
+fi
+if [ "$moving" -ge 15 ]; then pass "at --speed 2 the picture keeps moving ($moving pairs of 30 differ)"
+else fail "at --speed 2 only $moving pairs of 30 differ"; fi
 
 thread_cpu 10
 figure "CPU at --speed 2 over 10 s, per thread: $cpu_line; all threads $cpu_total % of a core"
@@ -136,9 +146,9 @@ xdotool key Return
 wait_exit 5
 [ "$exit_status" = 0 ] && pass "the key after the farewell ends it (status 0)" || fail "the end: status $exit_status"
 
-# At 0.02 globes a second the sky takes two seconds and the first globe's ring
-# alone is charged five: whatever comes in the middle of that rest is answered
-# at once. How fast a closed demo ends is measured against the same demo
+# At 0.02 globes a second the title takes about four seconds (its tabs are
+# fills), the sky two, and the first globe's ring alone is charged five:
+# whatever comes in the middle of that rest is answered at once. How fast a closed demo ends is measured against the same demo
 # closed while it waits at the title, which rests not at all.
 start_app 0.02 || { fail "no window at --speed 0.02"; exit 1; }
 "$probe" close "$window"
@@ -147,6 +157,7 @@ baseline_ms=$exit_ms
 figure "the close button at the title ends the demo in $baseline_ms ms (the measure for what follows)"
 
 start_app 0.02 || { fail "no window at --speed 0.02"; exit 1; }
+"$probe" expect-picture "$work/title.raw" 640x480+0+0 10000 >/dev/null || fail "no title at --speed 0.02"
 xdotool key a
 sleep 3.5
 if latency=$("$probe" key-to-picture F1 "$work/farewell.raw" "$band" 3000) &&
@@ -161,6 +172,7 @@ wait_exit 10
 
 for how in close TERM INT; do
   start_app 0.02 || { fail "no window at --speed 0.02"; exit 1; }
+  "$probe" expect-picture "$work/title.raw" 640x480+0+0 10000 >/dev/null || fail "no title at --speed 0.02"
   xdotool key a
   sleep 3.5
   case $how in

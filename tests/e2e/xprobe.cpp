@@ -12,7 +12,8 @@
 //       print its place as 640x480+X+Y
 //   vantoli-xprobe changes PERIOD_MS COUNT
 //       read the screen COUNT + 1 times PERIOD_MS apart; print how many pixels each
-//       reading changed from the one before, as changed=A,B,...
+//       reading changed from the one before, as changed=A,B,..., and how many
+//       dark-grey (colour 8) pixels each reading holds, as grey=G0,G1,...
 //   vantoli-xprobe key-to-picture KEY RAW WxH+X+Y MS
 //       type KEY with xdotool; print the time until the rectangle of a 640 x 480 screen
 //       shows that rectangle of RAW, 1:1
@@ -290,14 +291,19 @@ int find_picture(Display* display, const char* raw_path, double timeout)
     return fail("the picture does not show 1:1 anywhere");
 }
 
-// Reads the screen every `period` milliseconds and says how much each reading changed.
+// Reads the screen every `period` milliseconds and says how much each reading
+// changed, and how much of each is dark grey: a disc between its two fills.
 int count_changes(Display* display, double period, int count)
 {
     std::vector<unsigned long> before, now;
     if (!grab(display, before))
         return fail("cannot read the screen");
+    const auto greys = [](const std::vector<unsigned long>& pixels) {
+        return std::to_string(std::count(pixels.begin(), pixels.end(), vantoli::kPalette[8]));
+    };
     Clock::time_point next = Clock::now();
     std::string changed;
+    std::string grey = greys(before);
     for (int i = 0; i < count; ++i) {
         next += std::chrono::microseconds(static_cast<long long>(period * 1000));
         std::this_thread::sleep_until(next);
@@ -309,9 +315,11 @@ int count_changes(Display* display, double period, int count)
         if (i > 0)
             changed += ',';
         changed += std::to_string(differing);
+        grey += ',';
+        grey += greys(now);
         before.swap(now);
     }
-    std::printf("changed=%s\n", changed.c_str());
+    std::printf("changed=%s grey=%s\n", changed.c_str(), grey.c_str());
     return 0;
 }
 

@@ -492,27 +492,32 @@ describe('the speed choice', () => {
 
 describe('at a pace a person can follow', () => {
   // At two globes a second, after the sky, canvases a tenth of a second apart
-  // differ in a few pixels (a disc's fill changes a whole disc at once, so the
-  // median is what counts); F2 holds the picture, a key resumes it, and F1's
-  // band is there within a frame or two.
+  // differ in a few pixels, except where a disc was filled between them (its
+  // grey appears or goes): each of the other pairs differs in under 1 %. F2
+  // holds the picture, a key resumes it, and F1's band is there at once.
   test('?speed=2: the globes are drawn a little at a time; F2, a key and F1 answer at once', async () => {
     const page = await openPage(browser.context, server.url, `?speed=2&test-clock=${clock}`);
     await press(page, 'a');
     await page.waitForTimeout(2500);  // the sky, and most of the white globe
     const startLines = await lineCount(page);
+    const started = Date.now();
+    const greys = (pixels) => pixels.reduce((count, index) => count + (index === 8 ? 1 : 0), 0);
     const changes = [];
+    const calm = [];
     let previous = await readCanvas(page);
-    for (let i = 0; i < 12; i++) {
+    for (let i = 0; i < 20; i++) {
       await page.waitForTimeout(100);
       const next = await readCanvas(page);
-      changes.push(difference(next, previous)?.count ?? 0);
+      const count = difference(next, previous)?.count ?? 0;
+      changes.push(count);
+      if (Math.abs(greys(next) - greys(previous)) < 1000) calm.push(count);
       previous = next;
     }
-    const seconds = 12 * 0.1;
+    const seconds = (Date.now() - started) / 1000;
     const globes = ((await lineCount(page)) - startLines) / linesPerGlobe;
-    const sorted = [...changes].sort((a, b) => a - b);
-    const where = `changed pixels ${changes.join(', ')}; ${globes.toFixed(2)} globes`;
-    assert.ok(sorted[changes.length >> 1] < 0.01 * width * height, `${where}: the median pair is under 1 %`);
+    const where = `changed pixels ${changes.join(', ')}; ${globes.toFixed(2)} globes in ${seconds.toFixed(1)} s`;
+    assert.ok(calm.length >= 5, `${where}: pairs with no fill between them`);
+    assert.ok(Math.max(...calm) < 0.01 * width * height, `${where}: each pair with no fill is under 1 %`);
     assert.ok(changes.filter((count) => count > 0).length >= changes.length / 2, `${where}: most pairs change`);
     assert.ok(globes > 0 && globes < 6 * seconds, `${where}: about two globes a second`);
 
@@ -534,8 +539,10 @@ describe('at a pace a person can follow', () => {
     const latency = Date.now() - pressed;
     assertSameScreen(await readCanvas(page), farewell.pixels, 'paced-farewell-band', band);
     assert.ok(latency < 500, `F1 to the farewell took ${latency} ms`);
-    console.log(`     at ?speed=2: changed pixels per 0.1 s ${changes.join(', ')}; ${(globes / seconds).toFixed(2)} ` +
-                `globes a second; F1 to the farewell ${latency} ms`);
+    const sorted = [...changes].sort((a, b) => a - b);
+    console.log(`     at ?speed=2: changed pixels between canvases ${changes.join(', ')} (median ` +
+                `${sorted[sorted.length >> 1]}); ${(globes / seconds).toFixed(2)} globes a second; ` +
+                `F1 to the farewell ${latency} ms`);
     await page.close();
   });
 
