@@ -178,7 +178,7 @@ if [ "$status" -eq 0 ]; then
   pass "the test command passes ($test_seconds s)"
 else
   fail "the test command failed with status $status after $test_seconds s; its failures and its end:"
-  grep -E '^(FAIL|not ok|The following tests FAILED)' "$log" | head -n 40 | sed 's/^/  | /'
+  grep -E '^(=== suite .* FAILED|FAIL|[[:space:]]*not ok)|^[[:space:]]+[0-9]+ - .* \([A-Za-z ]+\)$' "$log" | head -n 40 | sed 's/^/  | /'
   echo "  ..."
   tail -n 40 "$log" | sed 's/^/  | /'
   echo "(the whole output is in $log)"
