@@ -167,9 +167,12 @@ TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
     // A full disk, where the machine has its device (some containers do not):
     // a writer that opened anything else there would make a file in /dev.
     if (fs::is_character_file("/dev/full")) {
+        // Through links in the test's own folder: a writer that wrongly renamed
+        // over its target would replace a link here, never the machine's device.
         fs::create_symlink("/dev/full", m_folder / "full.png");
+        fs::create_symlink("/dev/full", m_folder / "full.raw");
         cases.push_back({"a full disk", {"--out", "{}/full.png"}, "full.png"});
-        cases.push_back({"a full disk, raw", {"--raw", "/dev/full"}, "/dev/full"});
+        cases.push_back({"a full disk, raw", {"--raw", "{}/full.raw"}, "full.raw"});
     }
     const std::set<std::string> before = contents(m_folder);
     for (const UnwritableCase& test : cases) {
@@ -187,6 +190,11 @@ TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
         EXPECT_EQ(finished.out, "");
         EXPECT_EQ(contents(m_folder), before);
         EXPECT_EQ(read_file(m_folder / "plain-file"), "not a folder");
+    }
+    for (const char* link : {"full.png", "full.raw"}) {
+        if (fs::exists(m_folder / link)) {
+            EXPECT_TRUE(fs::is_symlink(m_folder / link)) << link << " was replaced";
+        }
     }
 }
 

@@ -19,6 +19,11 @@ if [ -n "${VANTOLI_FRESH_ROOT:-}" ]; then
   exit 0
 fi
 
+if [ "$(id -u)" -ne 0 ]; then
+  echo "FAIL: $suite makes a root with debootstrap, chroot and mount, which only root may use; run it as root"
+  exit 1
+fi
+
 failures=0
 pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -100,12 +105,16 @@ mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
 mount --bind /dev/shm "$root/dev/shm"
 
-# A login's environment in the root: no display, no terminal.
+# A login's environment in the root: no display, no terminal; the network's
+# proxies, where this machine names them.
 in_root() {
   local environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root USER=root
     LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 VANTOLI_FRESH_ROOT=1)
   [ -z "${JOBS:-}" ] || environment+=("JOBS=$JOBS")
-  [ -z "${NODE_EXTRA_CA_CERTS:-}" ] || environment+=("NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS")
+  local name
+  for name in NODE_EXTRA_CA_CERTS http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
+    [ -z "${!name:-}" ] || environment+=("$name=${!name}")
+  done
   chroot "$root" /usr/bin/env -i "${environment[@]}" "$@" </dev/null
 }
 
@@ -173,7 +182,7 @@ if [ "$status" -eq 0 ]; then
   pass "the test command passes ($test_seconds s)"
 else
   fail "the test command failed with status $status after $test_seconds s; its failures and its end:"
-  grep -E '^(FAIL|not ok|The following tests FAILED)' "$log" | head -n 40 | sed 's/^/  | /'
+  grep -E '^(=== suite .* FAILED|FAIL|[[:space:]]*not ok)|^[[:space:]]+[0-9]+ - .* \([A-Za-z ]+\)$' "$log" | head -n 40 | sed 's/^/  | /'
   echo "  ..."
   tail -n 40 "$log" | sed 's/^/  | /'
   echo "(the whole output is in $log)"
