@@ -466,17 +466,24 @@ TEST(FrameExchange, APacedMachineRestsAndATrapPressCutsTheRest)
     const auto shows = [](int x, Colour colour) {
         return [=](const Framebuffer& frame) { return frame.at(x, 0) == colour; };
     };
+    // The program is in a circle's rest once a frame shows that circle: the
+    // copy is made at the check that rests, or in the rest itself.
+    const auto wait_for_circle = [&exchange](Colour colour) {
+        for (;;) {
+            exchange.request_frame();
+            if (exchange.take_frame().frame.at(410, 240) == colour)
+                return;
+        }
+    };
     ASSERT_TRUE(window.show_until_waiting(shows(0, 1)));
     exchange.press(kKeyA);
-    while (progress != 1)
-        std::this_thread::yield();
+    wait_for_circle(7);
     exchange.press(kKeyF2);
     ASSERT_TRUE(window.show_until_waiting(shows(1, 2)));
     EXPECT_TRUE(exchange.program_paused());
     EXPECT_EQ(progress, 1) << "the pause came in the first circle's rest";
     exchange.press(kKeyA);
-    while (progress != 2)
-        std::this_thread::yield();
+    wait_for_circle(9);
     exchange.press({0, kScanF1});
     ASSERT_TRUE(window.show_until_waiting(shows(2, 4)));
     EXPECT_EQ(progress, 2) << "the farewell came in the second circle's rest";
