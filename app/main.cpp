@@ -1,5 +1,6 @@
 // vantoli: the demo in a window. F1 quits, F2 pauses.
 
+#include "platform/pace/pace_clock.h"
 #include "platform/sdl/window.h"
 
 #include <cstdio>
@@ -12,14 +13,20 @@ namespace {
 using vantoli::sdl::Scaling;
 using vantoli::sdl::WindowOptions;
 
-constexpr const char* kUsage = "usage: vantoli [--integer-scale]\n"
+constexpr const char* kUsage = "usage: vantoli [--speed N] [--integer-scale]\n"
                                "       vantoli -h | --help | --version\n";
 
 constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with black bars and sharp pixels;\n"
                               "Alt+Enter switches to a window and back. Any key leaves the title screen,\n"
                               "F2 pauses, F1 says farewell and the next key ends it.\n"
                               "\n"
+                              "Keys typed while the globes run are kept, up to 16, as a keyboard buffer keeps\n"
+                              "them: the next pause or farewell takes the oldest at once.\n"
+                              "\n"
                               "Options:\n"
+                              "  --speed N        draw N globes a second on average (a decimal such as 0.5, 2\n"
+                              "                   or 30), at a pace a person can follow, or max: as fast as\n"
+                              "                   the drawing goes (the default)\n"
                               "  --integer-scale  scale by the largest whole factor that fits, for even pixels\n"
                               "                   (default: as large as fits at 4:3)\n"
                               "  -h, --help       show this text\n"
@@ -45,6 +52,15 @@ struct OptionRule {
 };
 
 constexpr OptionRule kOptions[] = {
+    {"--speed", "", true,
+     [](Command& command, std::string_view value) -> std::optional<std::string> {
+         std::string error;
+         const auto speed = vantoli::pace::parse_speed(value, error);
+         if (!speed)
+             return error;
+         command.window.speed = *speed;
+         return std::nullopt;
+     }},
     {"--integer-scale", "", false,
      [](Command& command, std::string_view) -> std::optional<std::string> {
          command.window.scaling = Scaling::integer;

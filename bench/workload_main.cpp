@@ -3,7 +3,9 @@
 //
 //   vantoli-workload [--globes N] [--rounds R]
 //   vantoli-workload --soak N
+//   vantoli-workload --paced N --seconds S
 
+#include "bench/paced_workload.h"
 #include "bench/workload.h"
 
 #include <algorithm>
@@ -55,6 +57,8 @@ struct Options {
     int rounds = 5;
     std::uint64_t soak = 0;
     std::string only;  // comma-separated keys; empty: every contender
+    double paced = 0;  // globes a second; 0: no paced run
+    double paced_seconds = 30;
 };
 
 void usage(std::FILE* to)
@@ -63,10 +67,13 @@ void usage(std::FILE* to)
         to,
         "usage: vantoli-workload [--globes N] [--rounds R] [--only KEYS]\n"
         "       vantoli-workload --soak N\n"
+        "       vantoli-workload --paced N [--seconds S]\n"
         "Draws N globes after the first (default 20000) with vantoli's headless program and with each\n"
         "peer and the floor, R rounds alternating (default 5), and prints the medians. --soak draws N\n"
         "globes with the program alone and prints its resident memory at the start and the end.\n"
-        "--only takes a comma-separated list of vantoli, floor, opencv-filled, opencv-flood, sdl-gfx, textbook.\n");
+        "--only takes a comma-separated list of vantoli, floor, opencv-filled, opencv-flood, sdl-gfx, textbook.\n"
+        "--paced runs the program at N globes a second on a real clock for S seconds (default 30) after\n"
+        "its first globe and prints the globes a second achieved and the CPU it took.\n");
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -81,6 +88,14 @@ bool parse(int argc, char** argv, Options& options)
             return false;
         if (option == "--only") {
             options.only = std::string(",") + argv[++i] + ",";
+            continue;
+        }
+        if (option == "--paced" || option == "--seconds") {
+            char* end = nullptr;
+            const double value = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(value > 0))
+                return false;
+            (option == "--paced" ? options.paced : options.paced_seconds) = value;
             continue;
         }
         char* end = nullptr;
@@ -104,6 +119,16 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+int paced(double speed, double seconds)
+{
+    const PacedRun run = run_paced(speed, seconds);
+    std::printf("paced at %g globes/s: %.1f globes in %.1f s: %.3f globes/s achieved (%.1f %% of asked); "
+                "the pace clock charged %.2f s for them (%.2f %% of the real time); CPU %.2f %% of a core\n",
+                speed, run.globes, run.seconds, run.globes / run.seconds, 100 * run.globes / run.seconds / speed,
+                run.paced_seconds, 100 * run.paced_seconds / run.seconds, 100 * run.cpu_seconds / run.seconds);
+    return 0;
 }
 
 int soak(std::uint64_t globes)
@@ -218,5 +243,7 @@ int main(int argc, char** argv)
     }
     if (options.soak != 0)
         return soak(options.soak);
+    if (options.paced != 0)
+        return paced(options.paced, options.paced_seconds);
     return compare(options);
 }

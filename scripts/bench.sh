@@ -5,7 +5,7 @@
 #   scripts/bench.sh
 # Sizes and the core come from the environment:
 #   BENCH_CORE (default: the last core), BENCH_MIN_TIME (seconds per case, 0.5),
-#   BENCH_GLOBES (20000), BENCH_ROUNDS (5), BENCH_SOAK (1000000)
+#   BENCH_GLOBES (20000), BENCH_ROUNDS (5), BENCH_SOAK (1000000), BENCH_PACED_SECONDS (60)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -14,6 +14,7 @@ min_time=${BENCH_MIN_TIME:-0.5}
 globes=${BENCH_GLOBES:-20000}
 rounds=${BENCH_ROUNDS:-5}
 soak=${BENCH_SOAK:-1000000}
+paced_seconds=${BENCH_PACED_SECONDS:-60}
 
 "$root/scripts/deps.sh" build bench
 cmake -S "$root" -B "$build" -DVANTOLI_BENCH=ON >/dev/null
@@ -37,6 +38,11 @@ echo "=== the globe workload beside its peers and its floor"
 
 echo "=== soak"
 "${pin[@]}" "$build/bench/vantoli-workload" --soak "$soak"
+
+echo "=== the pace: globes a second achieved against those asked for, on a real clock"
+for speed in 0.5 2 30; do
+  "${pin[@]}" "$build/bench/vantoli-workload" --paced "$speed" --seconds "$paced_seconds"
+done
 
 echo "=== window"
 if [ -f "$root/tests/e2e/window_figures.sh" ]; then

@@ -16,10 +16,19 @@ clock=12:00:00.00
 "$render" --clock $clock --keys a --globes 100 --out "$out/hundred-globes.png"
 "$render" --clock $clock --keys a,F1@g100 --globes 101 --out "$out/farewell.png"
 
-# The first 36 globes appearing one by one.
+# The animation: what a window at --speed 2 shows, 20 frames a second, from
+# the sky through the white globe to the sixth globe, holding the last frame.
+# The frames of the title screen before the sky are left out: the first frame
+# kept is the first whose corner is sky blue.
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
-"$render" --clock $clock --keys a --globes 36 --frames "$frames" >/dev/null
-convert -delay 12 "$frames"/frame-*.png -delay 250 "$frames/frame-000036.png" \
-  -layers Optimize -loop 0 "$out/globes.gif"
+"$render" --clock $clock --keys a --globes 6 --frames "$frames" --speed 2 --fps 20 >/dev/null
+shown=()
+for frame in "$frames"/frame-*.png; do
+  if [ ${#shown[@]} = 0 ] && [ "$(convert "$frame" -format '%[hex:p{1,1}]' info:)" != 0000AA ]; then
+    continue
+  fi
+  shown+=("$frame")
+done
+convert -delay 5 "${shown[@]}" -delay 250 "${shown[-1]}" -layers Optimize -loop 0 "$out/globes.gif"
 ls -l "$out"

@@ -225,6 +225,12 @@ void raise_attention(std::uint32_t machine_bits)
     attention::raise(machine_bits);
 }
 
+void lower_attention(std::uint32_t machine_bits)
+{
+    assert((machine_bits & ~kMachineAttention) == 0);
+    attention::word.fetch_and(~machine_bits, std::memory_order_acq_rel);
+}
+
 std::optional<TrapKey> running_handler()
 {
     const int index = state.running_handler.load(std::memory_order_acquire);

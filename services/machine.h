@@ -57,6 +57,9 @@ void attach_machine(Machine& machine);
 // Thread-safe: from the machine's own thread, at any moment.
 void press_key(Key key);
 void raise_attention(std::uint32_t machine_bits);
+// Takes back bits the machine raised for itself, say one it keeps raised at
+// every check, before it sleeps on input_waiting().
+void lower_attention(std::uint32_t machine_bits);
 // True when a key, a trap press or a request is waiting: the predicate a
 // machine's wait_for_input sleeps on. Thread-safe.
 bool input_waiting();

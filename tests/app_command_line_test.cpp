@@ -86,8 +86,9 @@ TEST_F(AppCommandLine, VersionAndHelp)
         SCOPED_TRACE(option);
         const Finished help = run_app({option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.starts_with("usage: vantoli [--integer-scale]\n")) << help.out;
-        for (const char* named : {"  --integer-scale ", "  -h, --help ", "  --version ", "Alt+Enter"})
+        EXPECT_TRUE(help.out.starts_with("usage: vantoli [--speed N] [--integer-scale]\n")) << help.out;
+        for (const char* named :
+             {"  --speed N ", "  --integer-scale ", "  -h, --help ", "  --version ", "Alt+Enter", "up to 16"})
             EXPECT_NE(help.out.find(named), std::string::npos) << named;
         EXPECT_EQ(help.err, "");
     }
@@ -112,7 +113,22 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
         {{"--integer"}, "vantoli: unknown option '--integer' (see --help)\n"},
         {{"--"}, "vantoli: unknown option '--' (see --help)\n"},
         {{""}, "vantoli: unexpected argument '' (see --help)\n"},
+        {{"--speed"}, "vantoli: --speed needs a value (see --help)\n"},
+        {{"--speed", "2", "--speed", "3"}, "vantoli: --speed given twice (see --help)\n"},
     };
+    // A speed is a decimal from 0.001 globes a second up, or max.
+    for (const char* speed : {"", "0", "-2", "nan", "inf", "-inf", "two", "2x", "+2", "0.0001", "MAX", "1e-400"}) {
+        const std::string error = std::string("vantoli: bad speed '") + speed +
+            "' (globes a second, a number from 0.001 up, or max) (see --help)\n";
+        for (const auto& arguments :
+             {std::vector<std::string>{"--speed", speed}, std::vector<std::string>{std::string("--speed=") + speed}}) {
+            SCOPED_TRACE(testing::PrintToString(arguments));
+            const Finished finished = run_app(arguments);
+            EXPECT_EQ(finished.status, 2);
+            EXPECT_EQ(finished.err, error);
+            EXPECT_EQ(finished.out, "");
+        }
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const Finished finished = run_app(c.arguments);
@@ -126,7 +142,13 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
 // display's failure and status 1, not a complaint about the options.
 TEST_F(AppCommandLine, GoodCommandLinesOpenTheWindow)
 {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--integer-scale"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                      {"--integer-scale"},
+                                                      {"--speed", "2"},
+                                                      {"--speed=0.5"},
+                                                      {"--speed", "max"},
+                                                      {"--speed", "1e400"},
+                                                      {"--speed", "30", "--integer-scale"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const Finished finished = run_app(arguments);
         EXPECT_EQ(finished.status, 1);

@@ -146,6 +146,8 @@ TEST(PaceClock, ChargesOnlyWhatIsNew)
     EXPECT_NEAR(clock.charge({10'000, 0, 0}), 10'000.0 / 129'600, 1e-15);
     EXPECT_NEAR(clock.charge({10'000, 11, 0}), 10'088.0 / 129'600, 1e-15);
     EXPECT_NEAR(clock.now(), 10'088.0 / 129'600, 1e-15);
+    clock.skip_to({50'000, 11, 0});  // a pace that begins here charges nothing before
+    EXPECT_NEAR(clock.charge({60'000, 11, 0}), 20'088.0 / 129'600, 1e-15);
 }
 
 // Against real time: a rest lasts until the paced time has passed; a short one
@@ -154,7 +156,7 @@ TEST(PaceClock, ChargesOnlyWhatIsNew)
 TEST(RealTimePace, RestsUntilThePacedTimeHasPassed)
 {
     constexpr double kFill = 10'000.0 / 129'600;  // 77 ms at speed 2
-    constexpr double kLine = 88.0 / 129'600;      // 0.68 ms, too short to sleep
+    constexpr double kLine = 88.0 / 129'600;      // 0.68 ms, too short to sleep for
     struct Step {
         const char* what;
         double anchor;  // a new anchor first, or NaN
@@ -166,14 +168,14 @@ TEST(RealTimePace, RestsUntilThePacedTimeHasPassed)
     const std::vector<Step> steps = {
         {"a fill on time", 100, {10'000, 0, 0}, 100, 100 + kFill},
         {"a line is too short to rest for", kNone, {10'000, 11, 0}, 100 + kFill, std::nullopt},
-        {"a second line makes the rest worth it", kNone, {10'000, 22, 0}, 100 + kFill, 100 + kFill + 2 * kLine},
-        {"a late step rests for what is left", kNone, {20'000, 22, 0}, 100.1, 100 + 2 * kFill + 2 * kLine},
-        {"ten seconds late: only a quarter second is made up", kNone, {30'000, 22, 0}, 110, std::nullopt},
-        {"still catching up", kNone, {40'000, 22, 0}, 110, std::nullopt},
-        {"still catching up", kNone, {50'000, 22, 0}, 110, std::nullopt},
-        {"still catching up", kNone, {60'000, 22, 0}, 110, std::nullopt},
-        {"caught up: the quarter second lasted four fills", kNone, {70'000, 22, 0}, 110, 110 - 0.25 + 4 * kFill},
-        {"after a wait for a key, a fresh anchor", 200, {80'000, 22, 0}, 200, 200 + kFill},
+        {"six lines make the rest worth it", kNone, {10'000, 66, 0}, 100 + kFill, 100 + kFill + 6 * kLine},
+        {"a late step rests for what is left", kNone, {20'000, 66, 0}, 100.1, 100 + 2 * kFill + 6 * kLine},
+        {"ten seconds late: only a quarter second is made up", kNone, {30'000, 66, 0}, 110, std::nullopt},
+        {"still catching up", kNone, {40'000, 66, 0}, 110, std::nullopt},
+        {"still catching up", kNone, {50'000, 66, 0}, 110, std::nullopt},
+        {"still catching up", kNone, {60'000, 66, 0}, 110, std::nullopt},
+        {"caught up: the quarter second lasted four fills", kNone, {70'000, 66, 0}, 110, 110 - 0.25 + 4 * kFill},
+        {"after a wait for a key, a fresh anchor", 200, {80'000, 66, 0}, 200, 200 + kFill},
     };
     RealTimePace pace(2);
     for (const Step& step : steps) {

@@ -7,7 +7,6 @@
 #include "services/machine.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -138,10 +137,8 @@ std::optional<std::int32_t> parse_clock(std::string_view text)
 // Frames a second: a decimal above 0, at most 1000.
 std::optional<double> parse_frame_rate(const std::string& text)
 {
-    double value = 0;
-    const auto [stop, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || problem != std::errc{} || stop != text.data() + text.size() || !(value > 0) ||
-        !(value <= kMaxFrameRate))
+    const std::optional<double> value = pace::parse_decimal(text);
+    if (!value || !(*value > 0) || !(*value <= kMaxFrameRate))
         return std::nullopt;
     return value;
 }

@@ -1,10 +1,8 @@
 #include "platform/pace/pace_clock.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <system_error>
 
 namespace vantoli::pace {
 
@@ -22,26 +20,48 @@ PaintedWork since(const PaintedWork& totals, const PaintedWork& seen)
 
 }  // namespace
 
+std::optional<double> parse_decimal(std::string_view text)
+{
+    std::size_t at = 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at - from;
+    };
+    std::size_t mantissa = digits();
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return std::nullopt;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        if (digits() == 0)
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    // The text is plain decimal digits now, which strtod reads the same in any
+    // locale the program runs in (it never sets one).
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
 std::optional<double> parse_speed(std::string_view text, std::string& error)
 {
     if (text == "max")
         return 0.0;
-    double value = 0;
-    const char* const end = text.data() + text.size();
-    const auto [stop, problem] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (!text.empty() && stop == end && problem == std::errc::result_out_of_range) {
-        // Beyond a double one way or the other: huge is full speed, tiny is too slow.
-        value = std::strtod(std::string(text).c_str(), nullptr);
-        if (value == HUGE_VAL)
-            return 0.0;
-    } else if (text.empty() || stop != end || problem != std::errc{}) {
-        value = std::nan("");
-    }
-    if (!std::isfinite(value) || value < kSlowest) {
+    const std::optional<double> value = parse_decimal(text);
+    if (value && *value == HUGE_VAL)
+        return 0.0;  // beyond a double: full speed
+    if (!value || !(*value >= kSlowest)) {
         error = "bad speed '" + std::string(text) + "' (globes a second, a number from 0.001 up, or max)";
         return std::nullopt;
     }
-    return value >= kFullSpeedFrom ? 0.0 : value;
+    return *value >= kFullSpeedFrom ? 0.0 : *value;
 }
 
 PaceClock::PaceClock(double globes_per_second)

@@ -15,6 +15,11 @@
 
 namespace vantoli::pace {
 
+// A number written as plain decimal digits, with a point and an exponent or
+// not, and no sign, space or name: 2, 0.5, .5, 1e3. One too large for a double
+// is infinite.
+std::optional<double> parse_decimal(std::string_view text);
+
 // "max" (full speed, returned as 0) or globes a second, a decimal from 0.001
 // up; a speed beyond any machine's is full speed too. On failure returns
 // nothing and says why.
@@ -54,6 +59,10 @@ public:
     // Seconds of paced time charged so far.
     double now() const { return m_now; }
 
+    // Takes the totals as seen without charging them: what was painted before
+    // the pace began costs nothing.
+    void skip_to(const PaintedWork& totals) { m_seen = totals; }
+
 private:
     double m_seconds_per_area_pixel;
     PaintedWork m_seen;
@@ -67,14 +76,22 @@ public:
     // than racing to make it up.
     static constexpr double kMostBehind = 0.25;
     // Rests shorter than this are not worth a sleep: the next step runs at once
-    // and the clock keeps the account.
-    static constexpr double kShortestRest = 0.001;
+    // and the clock keeps the account. A quarter of a 60 Hz frame: no frame
+    // shows the difference, and a slow globe wakes the machine a few hundred
+    // times a second rather than once a line.
+    static constexpr double kShortestRest = 0.004;
 
     explicit RealTimePace(double globes_per_second);
 
     // From `now` on the paced time counts afresh: after a wait for a key or a
     // handler nothing is made up.
     void anchor(double now);
+
+    // The pace begins at these totals of the display: nothing before is charged.
+    void skip_to(const PaintedWork& totals) { m_clock.skip_to(totals); }
+
+    // Seconds of paced time charged so far.
+    double paced() const { return m_clock.now(); }
 
     // Charges the newest work (the display's running totals). Returns the real
     // moment the next step may run, or nothing if that is not worth a sleep.

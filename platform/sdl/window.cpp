@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -55,7 +57,7 @@ private:
     void leave_fullscreen();
     void show_title(bool paused);
     void show_frame(bool tick);
-    void upload(const Framebuffer& frame);
+    void upload(const Framebuffer& frame, bool whole);
     int milliseconds_until(Clock::time_point moment) const;
 
     FrameExchange& m_exchange;
@@ -72,6 +74,7 @@ private:
     bool m_paused_title = false;
     bool m_repaint = false;
     bool m_reupload = false;
+    std::unique_ptr<Framebuffer> m_uploaded = std::make_unique<Framebuffer>();  // what the texture holds
 };
 
 constexpr const char* kTitle = "vantoli";
@@ -115,14 +118,20 @@ bool Window::open(std::string& error)
     m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (m_renderer == nullptr)
         return fail();
-    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                  kScreenHeight);
+    // The texture in the window's own format where that is 32-bit RGB, so that
+    // showing it is a plain copy rather than a conversion of every pixel.
+    const Uint32 format = SDL_GetWindowPixelFormat(m_window) == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                                       : SDL_PIXELFORMAT_ARGB8888;
+    m_texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
     if (m_texture == nullptr)
         return fail();
+    // Every pixel is opaque: a plain copy, not the per-pixel blend SDL gives a
+    // texture with an alpha channel by default.
+    SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
     m_wake_event = SDL_RegisterEvents(1);
     if (m_wake_event == static_cast<Uint32>(-1))
         return fail();
-    upload(m_exchange.take_frame().frame);  // black until the program's first frame
+    upload(m_exchange.take_frame().frame, true);  // black until the program's first frame
     // SDL's event queue takes pushed events from any thread.
     m_exchange.connect_window([wake_event = m_wake_event] {
         SDL_Event event{};
@@ -296,7 +305,7 @@ void Window::show_frame(bool tick)
         m_exchange.request_frame();
     const TakenFrame taken = m_exchange.take_frame();
     if (taken.is_new || m_reupload) {
-        upload(taken.frame);
+        upload(taken.frame, m_reupload);
         m_reupload = false;
         m_repaint = true;
     }
@@ -320,21 +329,36 @@ void Window::show_frame(bool tick)
     m_repaint = false;
 }
 
-// Colour indices into the texture through the palette.
-void Window::upload(const Framebuffer& frame)
+// Colour indices into the texture through the palette: the runs of rows that
+// changed since the last upload, or the whole frame. A paced demo changes a
+// few rows a frame, and converting only those keeps the window's share small.
+void Window::upload(const Framebuffer& frame, bool whole)
 {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0)
-        return;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        auto* row =
-            reinterpret_cast<Uint32*>(static_cast<unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-        const auto source = frame.row(y);
-        for (int x = 0; x < kScreenWidth; ++x)
-            row[x] = kArgbPalette[source[static_cast<std::size_t>(x)] & 0x0F];
+    const auto changed = [&](int y) {
+        return whole || std::memcmp(frame.row(y).data(), m_uploaded->row(y).data(), kScreenWidth) != 0;
+    };
+    for (int first = 0; first < kScreenHeight; ++first) {
+        if (!changed(first))
+            continue;
+        int end = first + 1;
+        while (end < kScreenHeight && changed(end))
+            ++end;
+        const SDL_Rect rows{0, first, kScreenWidth, end - first};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(m_texture, &rows, &pixels, &pitch) != 0)
+            return;
+        for (int y = first; y < end; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(pixels) +
+                                                  static_cast<std::ptrdiff_t>(y - first) * pitch);
+            const auto source = frame.row(y);
+            for (int x = 0; x < kScreenWidth; ++x)
+                row[x] = kArgbPalette[source[static_cast<std::size_t>(x)] & 0x0F];
+            std::memcpy(m_uploaded->row(y).data(), source.data(), kScreenWidth);
+        }
+        SDL_UnlockTexture(m_texture);
+        first = end;
     }
-    SDL_UnlockTexture(m_texture);
 }
 
 }  // namespace
@@ -347,7 +371,7 @@ int run_in_window(const WindowOptions& options)
     // Xlib's exit() runs on a lost X connection. Held by static references, so
     // that a leak checker still finds them at the exit.
     static FrameExchange& exchange = *new FrameExchange;
-    static Machine& machine = *new WindowMachine(exchange);
+    static Machine& machine = *new WindowMachine(exchange, options.speed);
 
     Window window(exchange, options);
     std::string error;

@@ -2,12 +2,35 @@
 
 #include "platform/sdl/clock.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace vantoli::sdl {
 
+namespace {
+
+double seconds_since_epoch(FrameExchange::Clock::time_point moment)
+{
+    return std::chrono::duration<double>(moment.time_since_epoch()).count();
+}
+
+FrameExchange::Clock::time_point moment_at(double seconds)
+{
+    return FrameExchange::Clock::time_point(
+        std::chrono::duration_cast<FrameExchange::Clock::duration>(std::chrono::duration<double>(seconds)));
+}
+
+}  // namespace
+
 void WindowMachine::start()
 {
+    m_pace.reset();
+    m_charged = {};
+    if (m_speed > 0) {
+        m_pace.emplace(m_speed);
+        m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
+        raise_attention(kPaceAttention);
+    }
     m_exchange.start();
 }
 
@@ -19,12 +42,57 @@ std::int32_t WindowMachine::hundredths_since_midnight()
 // A wait inside F2's handler is the pause, which the window names in its title.
 void WindowMachine::wait_for_input()
 {
-    m_exchange.wait_for_input(running_handler() == TrapKey::F2);
+    const bool paused = running_handler() == TrapKey::F2;
+    if (!m_pace) {
+        m_exchange.wait_for_input(paused);
+        return;
+    }
+    // The pace's own bit would end the wait at once.
+    lower_attention(kPaceAttention);
+    m_exchange.wait_for_input(paused);
+    raise_attention(kPaceAttention);
+    // The time spent waiting for a person is not made up afterwards.
+    m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
+    m_rest_until.reset();
 }
 
 void WindowMachine::attend(std::uint32_t bits)
 {
-    m_exchange.attend(bits);
+    if ((bits & (kFrameAttention | kCloseAttention)) != 0 || !m_pace)
+        m_exchange.attend(bits);
+    if (m_pace) {
+        raise_attention(kPaceAttention);
+        rest();
+    }
+}
+
+// Charges what was drawn since the last look and sleeps until the pace allows
+// the next step. A key ends the sleep at once; after an ordinary key the next
+// check sleeps again for what is left.
+void WindowMachine::rest()
+{
+    const PaintedWork work = painted_work();
+    if (work == m_charged && !m_rest_until)
+        return;  // a step that drew nothing, with no rest left to take
+    const auto now = FrameExchange::Clock::now();
+    if (work != m_charged) {
+        m_charged = work;
+        const auto until = m_pace->rest_until(work, seconds_since_epoch(now));
+        m_rest_until = until ? std::optional(moment_at(*until)) : std::nullopt;
+    }
+    if (!m_rest_until)
+        return;
+    if (*m_rest_until <= now) {
+        m_rest_until.reset();
+        return;
+    }
+    m_exchange.pace_until(*m_rest_until);
+    // F1 or F2 cuts the rest short: its handler runs at once, and the time
+    // not rested is not charged later.
+    if (trap_press_waiting()) {
+        m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
+        m_rest_until.reset();
+    }
 }
 
 void run_program_thread(const std::function<void(Machine&)>& program, Machine& machine, FrameExchange& exchange)

@@ -3,18 +3,30 @@
 // The program's side of the window: the machine the program runs on, and the
 // thread it runs in.
 
+#include "platform/pace/pace_clock.h"
 #include "platform/sdl/frame_exchange.h"
 #include "services/machine.h"
 
 #include <functional>
+#include <optional>
 
 namespace vantoli::sdl {
 
-// The clock, and the exchange for frames, waits and the close.
+// Raised again at every check while the machine keeps a pace, so that it sees
+// each drawing operation as it is done.
+inline constexpr std::uint32_t kPaceAttention = 1u << 10;
+static_assert((kPaceAttention & ~kMachineAttention) == 0 &&
+              (kPaceAttention & (kFrameAttention | kCloseAttention)) == 0);
+
+// The clock, and the exchange for frames, waits and the close. At a speed
+// (globes a second; 0: full speed) the machine rests after each drawing
+// operation for the time the pace clock charges it, in a sleep that a key, a
+// frame request or a close ends at once.
 class WindowMachine final : public Machine {
 public:
-    explicit WindowMachine(FrameExchange& exchange)
+    explicit WindowMachine(FrameExchange& exchange, double speed = 0)
         : m_exchange(exchange)
+        , m_speed(speed)
     {
     }
 
@@ -24,7 +36,13 @@ public:
     void attend(std::uint32_t bits) override;
 
 private:
+    void rest();
+
     FrameExchange& m_exchange;
+    const double m_speed;
+    std::optional<pace::RealTimePace> m_pace;
+    PaintedWork m_charged;                                         // painted_work() when the pace last charged it
+    std::optional<FrameExchange::Clock::time_point> m_rest_until;  // when the next step may run
 };
 
 // The body of the program's thread: runs `program` on `machine` and tells the

@@ -17,6 +17,9 @@ void web_present(const std::uint8_t* pixels);
 void web_yield();
 // Sleeps until the page delivers a key.
 void web_wait_for_key();
+// The paced rest: sleeps for up to `milliseconds`; returns 1 when the time is
+// up, 0 when a key or a new speed ended it first.
+int web_pace_sleep(double milliseconds);
 // The speed the visitor chose, in globes a second; 0 for full speed. It may
 // change at any moment, and the page then calls its onSpeedChange hook.
 double web_speed();

@@ -281,6 +281,26 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The paced rest, on a timer: a key (through deliver, which wakes whoever
+  // sleeps) or a new speed ends it early. A hidden page's timers are slowed by
+  // the browser, and the demo with them.
+  web_pace_sleep__deps: ['$vantoliPage'],
+  web_pace_sleep: function(milliseconds) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var timer = 0;
+      var finish = function(full) {
+        if (vantoliPage.wake === early) vantoliPage.wake = null;
+        if (vantoliPage.onSpeedChange === early) vantoliPage.onSpeedChange = null;
+        clearTimeout(timer);
+        wakeUp(full);
+      };
+      var early = function() { finish(0); };
+      vantoliPage.wake = early;
+      vantoliPage.onSpeedChange = early;
+      timer = setTimeout(function() { finish(1); }, Math.max(0, milliseconds));
+    });
+  },
+
   web_wait_for_key__deps: ['$vantoliPage'],
   web_wait_for_key: function() {
     Asyncify.handleSleep(function(wakeUp) {

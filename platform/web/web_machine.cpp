@@ -15,6 +15,11 @@ namespace {
 constexpr std::uint64_t kLinesPerLook = 64;
 constexpr double kFrameMs = 16;
 
+double now_seconds()
+{
+    return web_now_ms() / 1000;
+}
+
 }  // namespace
 
 // The hold of the tests counts lines: every globe has the same number.
@@ -28,7 +33,73 @@ void WebMachine::start()
 {
     m_presented = false;
     m_last_yield_ms = web_now_ms();
+    m_speed = 0;
+    m_pace.reset();
     arm_line_alarm();
+    follow_speed();
+}
+
+// Takes up the speed the page gives now: a new pace from this moment, or none.
+void WebMachine::follow_speed()
+{
+    const double speed = web_speed();
+    if (speed == m_speed)
+        return;
+    m_speed = speed;
+    m_pace.reset();
+    m_rest_until.reset();
+    if (speed > 0) {
+        m_pace.emplace(speed);
+        m_charged = painted_work();
+        m_pace->skip_to(m_charged);  // what was drawn before is not charged
+        m_pace->anchor(now_seconds());
+        raise_attention(kPaceAttention);
+    }
+}
+
+// Charges what was drawn since the last look and rests until the pace allows
+// the next step, showing each new screen as it comes, at most once a frame. A
+// key or a new speed ends the rest at once; the next check rests again for
+// what is left.
+void WebMachine::rest()
+{
+    const PaintedWork work = painted_work();
+    if (work != m_charged) {
+        m_charged = work;
+        m_rest_until = m_pace->rest_until(work, now_seconds());
+    }
+    if (!m_rest_until)
+        return;
+    for (;;) {
+        const double now_ms = web_now_ms();
+        const double until_ms = *m_rest_until * 1000;
+        if (now_ms >= until_ms) {
+            m_rest_until.reset();
+            return;
+        }
+        double wake_ms = until_ms;
+        if (!m_presented || screen_version() != m_presented_version) {
+            if (now_ms - m_presented_ms >= kFrameMs) {
+                present();
+                m_presented_ms = now_ms;
+            } else {
+                wake_ms = std::min(wake_ms, m_presented_ms + kFrameMs);
+            }
+        }
+        if (!web_pace_sleep(wake_ms - now_ms)) {
+            // A new speed applies at once. F1 or F2 cuts the rest short: its
+            // handler runs at once, and the time not rested is not charged
+            // later. After any other key the next check rests again for what
+            // is left.
+            follow_speed();
+            if (m_pace && trap_press_waiting()) {
+                m_pace->anchor(now_seconds());
+                m_rest_until.reset();
+            }
+            return;
+        }
+        m_last_yield_ms = web_now_ms();
+    }
 }
 
 // The page's local time of day, or the test hook's fixed one.
@@ -64,25 +135,44 @@ void WebMachine::attend(std::uint32_t bits)
         if (m_hold_lines != 0 && line_count() >= m_hold_lines) {
             m_hold_lines = 0;
             present();
+            lower_attention(kPaceAttention);  // raised again below when paced
             while (!input_waiting())
                 web_wait_for_key();
         }
         arm_line_alarm();
     }
+    if (m_pace) {
+        raise_attention(kPaceAttention);
+        if (painted_work() == m_charged && !m_rest_until)
+            return;  // a step that drew nothing: nothing to charge, and no need to look at the time
+    }
     if (web_now_ms() - m_last_yield_ms >= kFrameMs) {
         present();
+        m_presented_ms = web_now_ms();
         web_yield();
         m_last_yield_ms = web_now_ms();
+        follow_speed();
     }
+    if (m_pace)
+        rest();
 }
 
 // The program waits for a key: show the screen, then sleep until a key comes.
 void WebMachine::wait_for_input()
 {
     present();
+    if (m_pace)
+        lower_attention(kPaceAttention);  // the pace's own bit would end the wait at once
     if (!input_waiting())
         web_wait_for_key();
     m_last_yield_ms = web_now_ms();
+    // The time spent waiting for a person is not made up afterwards.
+    follow_speed();
+    if (m_pace) {
+        raise_attention(kPaceAttention);
+        m_pace->anchor(now_seconds());
+        m_rest_until.reset();
+    }
 }
 
 }  // namespace vantoli::web

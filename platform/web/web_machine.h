@@ -3,11 +3,16 @@
 // The machine of the web page. The demo never returns, so the slow path of the
 // attention word gives the browser its turn: every few lines the machine looks
 // at the time, and once a frame is due it draws the screen into the canvas and
-// yields. While the program waits for a key it sleeps until one comes.
+// yields. While the program waits for a key it sleeps until one comes. At the
+// speed the page gives (globes a second) it rests after each drawing operation
+// for the time the pace clock charges, in a browser sleep that a key or a new
+// speed ends at once.
 
+#include "platform/pace/pace_clock.h"
 #include "services/machine.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vantoli::web {
 
@@ -26,12 +31,21 @@ public:
     void present();
 
 private:
+    static constexpr std::uint32_t kPaceAttention = 1u << 8;  // raised again at every check while paced
+
     void arm_line_alarm();
+    void follow_speed();
+    void rest();
 
     std::uint64_t m_hold_lines;
     std::uint64_t m_presented_version = 0;
     bool m_presented = false;
     double m_last_yield_ms = 0;
+    double m_presented_ms = 0;
+    double m_speed = 0;
+    std::optional<pace::RealTimePace> m_pace;
+    PaintedWork m_charged;               // painted_work() when the pace last charged it
+    std::optional<double> m_rest_until;  // the pace's moment for the next step, in seconds
 };
 
 }  // namespace vantoli::web

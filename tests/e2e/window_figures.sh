@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The window's figures (time to first frame, CPU running and paused, key to
+# The window's figures (time to first frame, CPU running, paused and paced, key to
 # screen, resident memory): one run of the end-to-end script under Xvfb,
 # keeping only the lines that report a measurement.
 set -euo pipefail
@@ -9,4 +9,6 @@ build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vantoli vantoli-render vantoli-xprobe >/dev/null
 "$root/tests/e2e/window_e2e.sh" "$build/app/vantoli" "$build/tools/vantoli-render" "$build/tests/vantoli-xprobe" |
+  grep -E '^     [a-zA-Z]'
+"$root/tests/e2e/pace_e2e.sh" "$build/app/vantoli" "$build/tools/vantoli-render" "$build/tests/vantoli-xprobe" |
   grep -E '^     [a-zA-Z]'

@@ -10,6 +10,13 @@
 //   vantoli-xprobe find-picture RAW MS
 //       wait until RAW shows 1:1 anywhere on the screen (inside a window's frame, say);
 //       print its place as 640x480+X+Y
+//   vantoli-xprobe changes PERIOD_MS COUNT
+//       read the screen COUNT + 1 times PERIOD_MS apart; print how many pixels each
+//       reading changed from the one before, as changed=A,B,..., and how many
+//       dark-grey (colour 8) pixels each reading holds, as grey=G0,G1,...
+//   vantoli-xprobe key-to-picture KEY RAW WxH+X+Y MS
+//       type KEY with xdotool; print the time until the rectangle of a 640 x 480 screen
+//       shows that rectangle of RAW, 1:1
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -284,13 +291,83 @@ int find_picture(Display* display, const char* raw_path, double timeout)
     return fail("the picture does not show 1:1 anywhere");
 }
 
+// Reads the screen every `period` milliseconds and says how much each reading
+// changed, and how much of each is dark grey: a disc between its two fills.
+int count_changes(Display* display, double period, int count)
+{
+    std::vector<unsigned long> before, now;
+    if (!grab(display, before))
+        return fail("cannot read the screen");
+    const auto greys = [](const std::vector<unsigned long>& pixels) {
+        return std::to_string(std::count(pixels.begin(), pixels.end(), vantoli::kPalette[8]));
+    };
+    Clock::time_point next = Clock::now();
+    std::string changed;
+    std::string grey = greys(before);
+    for (int i = 0; i < count; ++i) {
+        next += std::chrono::microseconds(static_cast<long long>(period * 1000));
+        std::this_thread::sleep_until(next);
+        if (!grab(display, now) || now.size() != before.size())
+            return fail("cannot read the screen");
+        std::size_t differing = 0;
+        for (std::size_t at = 0; at < now.size(); ++at)
+            differing += now[at] != before[at];
+        if (i > 0)
+            changed += ',';
+        changed += std::to_string(differing);
+        grey += ',';
+        grey += greys(now);
+        before.swap(now);
+    }
+    std::printf("changed=%s grey=%s\n", changed.c_str(), grey.c_str());
+    return 0;
+}
+
+// Types KEY and polls the screen until the rectangle shows RAW's, 1:1.
+int key_to_picture(Display* display, int argc, char** argv)
+{
+    std::ifstream raw(argv[3], std::ios::binary);
+    std::vector<unsigned char> picture((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    Rectangle place;
+    if (picture.size() != static_cast<std::size_t>(vantoli::kScreenWidth) * vantoli::kScreenHeight)
+        return fail(std::string("not a raw 640x480 picture: ") + argv[3]);
+    if (std::sscanf(argv[4], "%dx%d+%d+%d", &place.width, &place.height, &place.x, &place.y) != 4 || place.x < 0 ||
+        place.y < 0 || place.x + place.width > vantoli::kScreenWidth || place.y + place.height > vantoli::kScreenHeight)
+        return fail(std::string("not a rectangle WxH+X+Y of the screen: ") + argv[4]);
+    const double timeout = argc >= 6 ? std::atof(argv[5]) : 3000;
+    const Clock::time_point start = Clock::now();
+    const pid_t typist = fork();
+    if (typist == 0) {
+        execlp("xdotool", "xdotool", "key", argv[2], static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Screen screen;
+    while (milliseconds_since(start) < timeout) {
+        if (!grab_screen(display, screen) || screen.width < vantoli::kScreenWidth)
+            break;
+        bool shows = true;
+        for (int y = place.y; y < place.y + place.height && shows; ++y)
+            for (int x = place.x; x < place.x + place.width && shows; ++x)
+                shows = screen.pixels[static_cast<std::size_t>(y) * screen.width + x] ==
+                    vantoli::kPalette[picture[static_cast<std::size_t>(y) * vantoli::kScreenWidth + x] & 0x0F];
+        if (shows) {
+            std::printf("latency_ms=%.1f\n", milliseconds_since(start));
+            waitpid(typist, nullptr, 0);
+            return 0;
+        }
+    }
+    waitpid(typist, nullptr, 0);
+    return fail("the rectangle did not show the picture");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3)
         return fail("usage: vantoli-xprobe close WINDOW | wait-drawn MS | key-latency KEY MS |"
-                    " expect-picture RAW WxH+X+Y MS [--inside-only] [--save PREFIX] | find-picture RAW MS");
+                    " expect-picture RAW WxH+X+Y MS [--inside-only] [--save PREFIX] | find-picture RAW MS |"
+                    " changes PERIOD_MS COUNT | key-to-picture KEY RAW WxH+X+Y MS");
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return fail("cannot open the display");
@@ -303,6 +380,10 @@ int main(int argc, char** argv)
         return find_picture(display, argv[2], std::atof(argv[3]));
     if (job == "expect-picture" && argc >= 5)
         return expect_picture(display, argc, argv);
+    if (job == "changes" && argc >= 4)
+        return count_changes(display, std::atof(argv[2]), std::atoi(argv[3]));
+    if (job == "key-to-picture" && argc >= 5)
+        return key_to_picture(display, argc, argv);
     if (job == "key-latency" && argc >= 4)
         return key_latency(display, argv[2], std::atof(argv[3]));
     return fail("unknown job '" + job + "'");

@@ -11,6 +11,8 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xp
 ctest --test-dir "$BUILD_DIR" --output-on-failure -R "$window_test_names"
 timeout 300 "$root/tests/e2e/window_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tools/vantoli-render" \
   "$BUILD_DIR/tests/vantoli-xprobe"
+timeout 300 "$root/tests/e2e/pace_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tools/vantoli-render" \
+  "$BUILD_DIR/tests/vantoli-xprobe"
 
 tsan=$BUILD_DIR-tsan
 cmake -S "$root" -B "$tsan" -DVANTOLI_WERROR=ON -DVANTOLI_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -20,3 +22,5 @@ echo "-- the same with ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan" --output-on-failure -R "$window_test_names"
 TSAN_OPTIONS="halt_on_error=1" \
   timeout 600 "$root/tests/e2e/window_e2e.sh" "$tsan/app/vantoli" "$tsan/tools/vantoli-render" "$BUILD_DIR/tests/vantoli-xprobe"
+TSAN_OPTIONS="halt_on_error=1" \
+  timeout 600 "$root/tests/e2e/pace_e2e.sh" "$tsan/app/vantoli" "$tsan/tools/vantoli-render" "$BUILD_DIR/tests/vantoli-xprobe"

@@ -14,3 +14,4 @@ echo "$workload"
 grep -q "floor's final picture identical to vantoli's: yes" <<<"$workload"
 grep -q "allocations during vantoli's timed globes: 0" <<<"$workload"
 "$BUILD_DIR/bench/vantoli-workload" --soak 1000
+"$BUILD_DIR/bench/vantoli-workload" --paced 30 --seconds 1

@@ -490,6 +490,80 @@ describe('the speed choice', () => {
   });
 });
 
+describe('at a pace a person can follow', () => {
+  // At two globes a second, after the sky, canvases a tenth of a second apart
+  // differ in a few pixels, except where a disc was filled between them (its
+  // grey appears or goes): each of the other pairs differs in under 1 %. F2
+  // holds the picture, a key resumes it, and F1's band is there at once.
+  test('?speed=2: the globes are drawn a little at a time; F2, a key and F1 answer at once', async () => {
+    const page = await openPage(browser.context, server.url, `?speed=2&test-clock=${clock}`);
+    await press(page, 'a');
+    await page.waitForTimeout(2500);  // the sky, and most of the white globe
+    const startLines = await lineCount(page);
+    const started = Date.now();
+    const greys = (pixels) => pixels.reduce((count, index) => count + (index === 8 ? 1 : 0), 0);
+    const changes = [];
+    const calm = [];
+    let previous = await readCanvas(page);
+    for (let i = 0; i < 20; i++) {
+      await page.waitForTimeout(100);
+      const next = await readCanvas(page);
+      const count = difference(next, previous)?.count ?? 0;
+      changes.push(count);
+      if (Math.abs(greys(next) - greys(previous)) < 1000) calm.push(count);
+      previous = next;
+    }
+    const seconds = (Date.now() - started) / 1000;
+    const globes = ((await lineCount(page)) - startLines) / linesPerGlobe;
+    const where = `changed pixels ${changes.join(', ')}; ${globes.toFixed(2)} globes in ${seconds.toFixed(1)} s`;
+    assert.ok(calm.length >= 5, `${where}: pairs with no fill between them`);
+    assert.ok(Math.max(...calm) < 0.01 * width * height, `${where}: each pair with no fill is under 1 %`);
+    assert.ok(changes.filter((count) => count > 0).length >= changes.length / 2, `${where}: most pairs change`);
+    assert.ok(globes > 0 && globes < 6 * seconds, `${where}: about two globes a second`);
+
+    await press(page, 'F2');
+    await waitForState(page, 'waiting');
+    const paused = await readCanvas(page);
+    const pausedLines = await lineCount(page);
+    await page.waitForTimeout(400);
+    assert.equal(await lineCount(page), pausedLines, 'nothing is drawn during the pause');
+    assert.equal(difference(await readCanvas(page), paused), null, 'the paused picture stays still');
+    await press(page, 'x');
+    await waitForLinesBeyond(page, pausedLines);
+    assert.equal(await state(page), 'running');
+
+    const farewell = render(['--clock', clock, '--keys', 'a,F1@g2']);
+    const pressed = Date.now();
+    await press(page, 'F1');
+    await page.waitForFunction(() => document.body.dataset.state === 'waiting', null, { timeout: 2000, polling: 5 });
+    const latency = Date.now() - pressed;
+    assertSameScreen(await readCanvas(page), farewell.pixels, 'paced-farewell-band', band);
+    assert.ok(latency < 500, `F1 to the farewell took ${latency} ms`);
+    const sorted = [...changes].sort((a, b) => a - b);
+    console.log(`     at ?speed=2: changed pixels between canvases ${changes.join(', ')} (median ` +
+                `${sorted[sorted.length >> 1]}); ${(globes / seconds).toFixed(2)} globes a second; ` +
+                `F1 to the farewell ${latency} ms`);
+    await page.close();
+  });
+
+  test('a new speed applies at once, also in the middle of a long rest', async () => {
+    // At 0.05 a second the white globe's first ring alone rests two seconds.
+    const page = await openPage(browser.context, server.url, `?speed=0.05&test-clock=${clock}`);
+    await press(page, 'a');
+    await page.waitForTimeout(1500);
+    assert.equal(await lineCount(page), 0, 'no line yet at 0.05 a second');
+    await page.locator('#speed').selectOption('max');
+    await page.waitForFunction((lines) => Module._web_line_count() > lines, 20 * linesPerGlobe, { timeout: 2000 });
+    await page.locator('#speed').selectOption('2');
+    const before = await lineCount(page);
+    await page.waitForTimeout(1000);
+    const globes = ((await lineCount(page)) - before) / linesPerGlobe;
+    assert.ok(globes < 6, `${globes.toFixed(2)} globes in a second at 2 a second`);
+    assert.equal(await state(page), 'running');
+    await page.close();
+  });
+});
+
 describe('around the canvas', () => {
   test('the page, its favicon and its touch icons are served; the page has a title and a line of help',
        async () => {

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The window at a pace a person can follow, under a real X server (Xvfb,
+# 640x480x24): at --speed 2 the screen changes a little between frames a tenth
+# of a second apart, F2 holds the picture, a key resumes it and F1's band comes
+# at once; at a very slow speed F1, the close button and a signal still
+# answer at once, in the middle of a long rest. Prints what the pace costs.
+#   tests/e2e/pace_e2e.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
+set -uo pipefail
+
+app=$1
+render=$2
+probe=$3
+work=$(mktemp -d)
+failures=0
+xvfb_pid=
+app_pid=
+faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+ticks_per_second=$(getconf CLK_TCK)
+
+cleanup() {
+  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+figure() { echo "     $*"; }
+
+rm -f "$work/display"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+
+# The demo at a speed, its clock frozen at 12:00:00.00 local time (monotonic time runs).
+start_app() {
+  env --default-signal=INT LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' \
+      FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$app" --speed "$1" </dev/null 2>"$work/app.err" &
+  app_pid=$!
+  window=$(timeout 10 xdotool search --sync --name '^vantoli' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && "$probe" wait-drawn 10000
+}
+
+# Sets `exit_status` once the demo has ended, or "timeout" after `limit` seconds;
+# `exit_ms` is how long it took.
+wait_exit() {
+  local limit=$1 started
+  started=$(date +%s%N)
+  exit_status=timeout
+  for _ in $(seq $((limit * 100))); do
+    local state
+    state=$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)
+    if [ -z "$state" ] || [ "$state" = Z ]; then
+      wait "$app_pid"
+      exit_status=$?
+      app_pid=
+      break
+    fi
+    sleep 0.01
+  done
+  exit_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+  [ "$exit_status" != timeout ] || { kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=; }
+}
+
+# CPU use over `seconds` per thread (the window's is the main thread) and in all, in % of one core.
+thread_cpu() {
+  local seconds=$1 task total=0
+  declare -A before
+  for task in /proc/"$app_pid"/task/*; do before[${task##*/}]=$(awk '{print $14 + $15}' "$task/stat"); done
+  sleep "$seconds"
+  local line=""
+  for task in /proc/"$app_pid"/task/*; do
+    local id=${task##*/} now name=thread
+    now=$(awk '{print $14 + $15}' "$task/stat")
+    [ "$id" = "$app_pid" ] && name=window
+    total=$((total + now - ${before[$id]:-0}))
+    line+="$name $(awk -v t=$((now - ${before[$id]:-0})) -v s="$seconds" -v hz="$ticks_per_second" \
+      'BEGIN { printf "%.2f", 100 * t / (hz * s) }') %, "
+  done
+  cpu_total=$(awk -v t=$total -v s="$seconds" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", 100 * t / (hz * s) }')
+  cpu_line="${line%, }"
+}
+
+shot() { xwd -root -silent -out "$work/$1.xwd"; }
+differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print $1; exit}'; }
+
+echo "== vantoli --speed in a window: $app"
+"$render" --clock 12:00:00.00 --keys a,F1@g2 --raw "$work/farewell.raw" >/dev/null || exit 1
+"$render" --clock 12:00:00.00 --raw "$work/title.raw" >/dev/null || exit 1
+band=280x48+184+208  # the farewell's text rows 14-16, columns 24-58
+
+start_app 2 || { fail "no window at --speed 2"; cat "$work/app.err"; exit 1; }
+sleep 1
+thread_cpu 2
+# The pace's own attention must not end the wait for a key at once, over and over.
+if awk -v c="$cpu_total" 'BEGIN { exit !(c < 20) }'; then pass "at --speed 2 the title waits asleep ($cpu_total % of a core)"
+else fail "at --speed 2 the title's wait used $cpu_total % of a core"; fi
+xdotool key a
+sleep 2.5  # the sky, and most of the white globe
+# A fill paints a whole disc between two frames: the pairs with no fill between
+# them (the disc's grey the same in both) must change in under 1 % of the
+# screen, each of them; and most pairs change at all.
+read -r changes greys < <("$probe" changes 100 30)
+changes=${changes#changed=}
+greys=${greys#grey=}
+median=$(tr ',' '\n' <<<"$changes" | sort -n | awk '{ value[NR] = $1 } END { print value[int((NR + 1) / 2)] }')
+read -r moving calm calm_worst < <(paste -d' ' <(tr ',' '\n' <<<"$changes") \
+    <(tr ',' '\n' <<<"$greys" | awk 'NR > 1 { print $1 - last } { last = $1 }') |
+  awk '{ if ($1 > 0) moving++; if ($2 < 1000 && $2 > -1000) { calm++; if ($1 > worst) worst = $1 } }
+       END { print moving + 0, calm + 0, worst + 0 }')
+figure "pixels changed between frames 100 ms apart at --speed 2: $changes (median $median of 307200)"
+if [ "$calm" -ge 10 ] && [ "$calm_worst" -lt 3072 ]; then
+  pass "at --speed 2 the $calm pairs of frames with no fill between them each differ in under 1 % (at most $calm_worst)"
+else
+  fail "at --speed 2, of $calm pairs with no fill between them the worst differs in $calm_worst pixels"
+fi
+if [ "$moving" -ge 15 ]; then pass "at --speed 2 the picture keeps moving ($moving pairs of 30 differ)"
+else fail "at --speed 2 only $moving pairs of 30 differ"; fi
+
+thread_cpu 10
+figure "CPU at --speed 2 over 10 s, per thread: $cpu_line; all threads $cpu_total % of a core"
+# A busy pace would hold a core; the budget is 2 %.
+if awk -v c="$cpu_total" 'BEGIN { exit !(c < 20) }'; then pass "the paced demo sleeps between its steps"
+else fail "the paced demo used $cpu_total % of a core"; fi
+
+xdotool key F2
+sleep 0.3
+shot paused-1
+sleep 0.5
+shot paused-2
+[ "$(differing_pixels "$work/paused-1.xwd" "$work/paused-2.xwd")" = 0 ] \
+  && pass "F2 holds the picture at --speed 2" || fail "after F2 the picture kept changing"
+xdotool key x
+sleep 0.3
+shot resumed
+[ "$(differing_pixels "$work/paused-2.xwd" "$work/resumed.xwd")" != 0 ] \
+  && pass "a key resumes the globes" || fail "the globes did not resume"
+latency=$("$probe" key-to-picture F1 "$work/farewell.raw" "$band" 3000) \
+  && pass "F1 shows the farewell band at --speed 2" || fail "F1 did not show the farewell band at --speed 2"
+figure "key to screen at --speed 2, F1 to the farewell band: ${latency#latency_ms=} ms (from starting xdotool)"
+xdotool key Return
+wait_exit 5
+[ "$exit_status" = 0 ] && pass "the key after the farewell ends it (status 0)" || fail "the end: status $exit_status"
+
+# At 0.02 globes a second the title takes about four seconds (its tabs are
+# fills), the sky two, and the first globe's ring alone is charged five:
+# whatever comes in the middle of that rest is answered at once. How fast a closed demo ends is measured against the same demo
+# closed while it waits at the title, which rests not at all.
+start_app 0.02 || { fail "no window at --speed 0.02"; exit 1; }
+"$probe" close "$window"
+wait_exit 10
+baseline_ms=$exit_ms
+figure "the close button at the title ends the demo in $baseline_ms ms (the measure for what follows)"
+
+start_app 0.02 || { fail "no window at --speed 0.02"; exit 1; }
+"$probe" expect-picture "$work/title.raw" 640x480+0+0 10000 >/dev/null || fail "no title at --speed 0.02"
+xdotool key a
+sleep 3.5
+if latency=$("$probe" key-to-picture F1 "$work/farewell.raw" "$band" 3000) &&
+   awk -v l="${latency#latency_ms=}" 'BEGIN { exit !(l < 1000) }'; then
+  pass "F1 in the middle of a long rest shows the band at once (${latency#latency_ms=} ms)"
+else
+  fail "F1 in the middle of a long rest: ${latency:-no band}"
+fi
+xdotool key Return
+wait_exit 10
+[ "$exit_status" = 0 ] || fail "after the farewell: status $exit_status"
+
+for how in close TERM INT; do
+  start_app 0.02 || { fail "no window at --speed 0.02"; exit 1; }
+  "$probe" expect-picture "$work/title.raw" 640x480+0+0 10000 >/dev/null || fail "no title at --speed 0.02"
+  xdotool key a
+  sleep 3.5
+  case $how in
+    close) "$probe" close "$window" ;;
+    *) kill -"$how" "$app_pid" ;;
+  esac
+  wait_exit 10
+  if [ "$exit_status" = 0 ] && [ "$exit_ms" -lt $((baseline_ms + 1000)) ]; then
+    pass "$how in the middle of a long rest ends the demo at once ($exit_ms ms, status 0)"
+  else
+    fail "$how in the middle of a long rest: status $exit_status after $exit_ms ms"
+  fi
+done
+if [ -s "$work/app.err" ]; then fail "the demo wrote to stderr:"; sed 's/^/     | /' "$work/app.err" | head -n 20; fi
+
+echo "== pace: $failures failed"
+[ "$failures" = 0 ]
