@@ -11,10 +11,9 @@ app=$1
 render=$2
 probe=$3
 work=$(mktemp -d)
-failures=0
-xvfb_pid=
+# shellcheck source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
 app_pid=
-faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 ticks_per_second=$(getconf CLK_TCK)
 
 cleanup() {
@@ -25,16 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-figure() { echo "     $*"; }
-
-rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+start_x 640x480
 
 # The demo at a speed, its clock frozen at 12:00:00.00 local time (monotonic time runs).
 start_app() {

@@ -12,10 +12,9 @@ render=$2
 probe=$3
 pictures=${4:-}
 work=$(mktemp -d)
-failures=0
-xvfb_pid=
+# shellcheck source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
 app_pid=
-faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 
 cleanup() {
   [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
@@ -25,21 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-figure() { echo "     $*"; }
 milliseconds() { echo $(( $(date +%s%N) / 1000000 )); }
-
-start_x() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  if [ ! -s "$work/display" ]; then
-    echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
-  fi
-  export DISPLAY=:$(cat "$work/display")
-}
 
 # The demo with the clock frozen at 12:00:00.00 local time (monotonic time runs).
 # SIGINT is put back to its default: a background job inherits it ignored.
@@ -193,7 +178,7 @@ echo "== vantoli in a window: $app"
 "$render" --clock 12:00:00.00 --keys a,F1@g2 --out "$work/farewell.png" >/dev/null || exit 1
 "$render" --clock 12:00:00.00 --keys F1 --out "$work/title-farewell.png" >/dev/null || exit 1
 band=280x48+184+208  # text rows 14-16, columns 24-58
-start_x
+start_x 640x480
 
 # The whole run: title, a key, pause, resume, farewell, the last key.
 start_app
@@ -304,7 +289,7 @@ for keys in "a" "a F2"; do
   if grep -q "Sanitizer" "$work/app.err"; then
     fail "losing the X server: a sanitizer report:"; sed 's/^/     | /' "$work/app.err" | head -n 40
   fi
-  [ "$keys" = "a F2" ] || start_x
+  [ "$keys" = "a F2" ] || start_x 640x480
 done
 
 # No display at all.

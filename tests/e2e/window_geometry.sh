@@ -15,12 +15,11 @@ render=$2
 probe=$3
 pictures=${4:-}
 work=$(mktemp -d)
-failures=0
-xvfb_pid=
+# shellcheck source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
 wm_pid=
 wm_group=
 app_pid=
-faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 paused_title="vantoli — paused"
 
 cleanup() {
@@ -32,18 +31,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-
-start_x() {
-  local size=$1
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-  export DISPLAY=:$(cat "$work/display")
-}
 
 stop_x() {
   if [ -n "$wm_pid" ]; then

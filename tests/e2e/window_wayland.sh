@@ -10,11 +10,10 @@ app=$1
 render=$2
 probe=$3
 work=$(mktemp -d)
-failures=0
-xvfb_pid=
+# shellcheck source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
 weston_pid=
 app_pid=
-faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 socket=vantoli-wayland
 output=1024x768  # weston's output, at 0,0 of the X screen
 
@@ -27,14 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+start_x 1280x1024
 
 # No panel: it would lie over the windows' title bars.
 export XDG_RUNTIME_DIR=$work/runtime
