@@ -28,7 +28,7 @@ const palette = [
 ];
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
-                '.ico': 'image/vnd.microsoft.icon' };
+                '.ico': 'image/x-icon' };
 
 // Serves the built page on a free port of 127.0.0.1; resolves to { url, close }.
 export async function servePage() {
