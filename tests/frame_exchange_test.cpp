@@ -129,8 +129,10 @@ private:
 // that a failed test left waiting.
 class TwoThreadRun {
 public:
-    explicit TwoThreadRun(std::function<void(Machine&)> program)
-        : m_program([this, program = std::move(program)] { run_program_thread(program, m_machine, m_exchange); })
+    // `speed`: the machine's pace, globes a second; 0 for full speed.
+    explicit TwoThreadRun(std::function<void(Machine&)> program, double speed = 0)
+        : m_machine(m_exchange, speed)
+        , m_program([this, program = std::move(program)] { run_program_thread(program, m_machine, m_exchange); })
     {
     }
     ~TwoThreadRun()
@@ -145,7 +147,7 @@ public:
 private:
     Watchdog m_watchdog;
     FrameExchange m_exchange{kEndless};
-    WindowMachine m_machine{m_exchange};
+    WindowMachine m_machine;
     FakeWindow m_window{m_exchange};
     std::thread m_program;  // last: it starts once the rest is ready
 };
@@ -422,6 +424,72 @@ TEST(FrameExchange, APacedSleepLastsUntilItsDeadlineOrAKey)
         EXPECT_EQ(ended_early, test.ends_early);
         EXPECT_EQ(report_outcome(exchange.outcome()), 0);
     }
+}
+
+// A paced machine rests after each drawing operation, at the next check, and
+// F1 or F2 cuts even a rest of a minute: its handler runs at once and the rest is not taken up
+// again after it. Its wait for a key still sleeps until a key comes, though the
+// pace keeps an attention bit of its own raised. A rest left to run would hang
+// the test (and the watchdog ends it).
+TEST(FrameExchange, APacedMachineRestsAndATrapPressCutsTheRest)
+{
+    std::atomic<int> progress{0};
+    // At 0.001 globes a second a stroke pixel costs 8 / 64.8 s: a circle of
+    // radius 90, 512 pixels, rests a minute.
+    TwoThreadRun run(
+        [&progress](Machine& machine) {
+            attach_machine(machine);
+            enable_key_trap(TrapKey::F2);
+            enable_key_trap(TrapKey::F1);
+            set_key_handler(TrapKey::F2, [] {
+                set_pixel(1, 0, 2);
+                wait_key();
+            });
+            set_key_handler(TrapKey::F1, [] {
+                set_pixel(2, 0, 4);
+                wait_key();
+                end_program();
+            });
+            set_pixel(0, 0, 1);
+            wait_key();
+            progress = 1;
+            draw_circle(320, 240, 90, 7);
+            check_events();  // a minute's rest, cut by F2
+            progress = 2;
+            draw_circle(320, 240, 90, 9);
+            check_events();  // and another, cut by F1
+            progress = 3;
+        },
+        0.001);
+    FrameExchange& exchange = run.exchange();
+    FakeWindow& window = run.window();
+    const auto shows = [](int x, Colour colour) {
+        return [=](const Framebuffer& frame) { return frame.at(x, 0) == colour; };
+    };
+    // The program is in a circle's rest once a frame shows that circle: the
+    // copy is made at the check that rests, or in the rest itself.
+    const auto wait_for_circle = [&exchange](Colour colour) {
+        for (;;) {
+            exchange.request_frame();
+            if (exchange.take_frame().frame.at(410, 240) == colour)
+                return;
+        }
+    };
+    ASSERT_TRUE(window.show_until_waiting(shows(0, 1)));
+    exchange.press(kKeyA);
+    wait_for_circle(7);
+    exchange.press(kKeyF2);
+    ASSERT_TRUE(window.show_until_waiting(shows(1, 2)));
+    EXPECT_TRUE(exchange.program_paused());
+    EXPECT_EQ(progress, 1) << "the pause came in the first circle's rest";
+    exchange.press(kKeyA);
+    wait_for_circle(9);
+    exchange.press({0, kScanF1});
+    ASSERT_TRUE(window.show_until_waiting(shows(2, 4)));
+    EXPECT_EQ(progress, 2) << "the farewell came in the second circle's rest";
+    exchange.press(kKeyA);
+    window.wait_done();
+    EXPECT_EQ(report_outcome(exchange.outcome()), 0);
 }
 
 TEST(FrameExchange, AProgramThatEndsWhileAFrameIsRequestedEndsTheRequest)
