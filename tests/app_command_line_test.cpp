@@ -1,68 +1,28 @@
 // vantoli's command line: the options it takes, and one line and status 2 for
 // everything else, before any window is opened.
 
+#include "tests/run_program.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Finished {
-    int status = -1;  // the exit status, or -1 if it did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::Finished;
 
 // Runs vantoli with no display at all, so that a command line taken for a run
 // ends at once with the display's failure (status 1) instead of opening a window.
 Finished run_app([[maybe_unused]] const std::vector<std::string>& arguments)
 {
-    Finished finished;
 #ifdef VANTOLI_APP
-    const fs::path capture = fs::temp_directory_path() / ("vantoli-app-capture-" + std::to_string(::getpid()));
-    fs::create_directories(capture);
-    std::vector<std::string> argv_storage{VANTOLI_APP};
-    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argv_storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
-            ::_exit(127);
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        finished.status = WEXITSTATUS(status);
-    finished.out = read_file(capture / "out");
-    finished.err = read_file(capture / "err");
-    fs::remove_all(capture);
+    test::Launch launch;
+    launch.no_display = true;
+    return test::run_program(VANTOLI_APP, arguments, launch);
+#else
+    return {};
 #endif
-    return finished;
 }
 
 class AppCommandLine : public testing::Test {

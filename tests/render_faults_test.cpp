@@ -8,6 +8,7 @@
 #include "services/keyboard_events.h"
 #include "services/machine.h"
 #include "services/raster.h"
+#include "tests/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -36,70 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a finished run of the renderer left.
-struct Finished {
-    int status = -1;  // the exit status, or -1 if the renderer did not exit normally
-    std::string out;
-    std::string err;
-};
-
-// How to start the renderer.
-struct Launch {
-    fs::path folder;  // the working folder
-    bool close_stdin = false;
-    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes fail instead
-};
-
-// A whole file, or nothing if it cannot be read.
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs vantoli-render with `arguments` and collects what it printed.
-Finished render(const std::vector<std::string>& arguments, const Launch& launch)
-{
-    const fs::path capture = fs::temp_directory_path() / ("vantoli-faults-capture-" + std::to_string(::getpid()));
-    fs::create_directories(capture);
-    const fs::path out_path = capture / "stdout";
-    const fs::path err_path = capture / "stderr";
-
-    std::vector<std::string> argv_storage{VANTOLI_RENDER};
-    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argv_storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(launch.folder.c_str()) != 0)
-            ::_exit(127);
-        ::close(out);
-        ::close(err);
-        if (launch.close_stdin)
-            ::close(0);
-        if (launch.file_size_limit) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(127);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    Finished finished;
-    int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        finished.status = WEXITSTATUS(status);
-    finished.out = read_file(out_path);
-    finished.err = read_file(err_path);
-    fs::remove_all(capture);
-    return finished;
-}
+using test::Finished;
+using test::Launch;
+using test::read_file;
 
 // Every file and folder below `folder`, as paths relative to it.
 std::set<std::string> contents(const fs::path& folder)
@@ -133,7 +73,7 @@ protected:
     Finished run(const std::vector<std::string>& arguments, Launch launch = {})
     {
         launch.folder = m_folder;
-        return render(arguments, launch);
+        return test::run_program(VANTOLI_RENDER, arguments, launch);
     }
 
     fs::path m_folder;

@@ -1,0 +1,98 @@
+#pragma once
+
+// Runs one of the project's executables as a child process and collects what it
+// printed and its exit status, for the tests of the command lines.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// What a finished run left.
+struct Finished {
+    int status = -1;  // the exit status, or -1 if the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// How to start the program.
+struct Launch {
+    std::filesystem::path folder;           // the working folder; empty: the test's own
+    bool close_stdin = false;               // otherwise standard input is /dev/null
+    bool no_display = false;                // DISPLAY and WAYLAND_DISPLAY unset
+    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes fail instead
+};
+
+// A whole file, or nothing if it cannot be read.
+inline std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs `program` with `arguments`; its output goes through files, so a program
+// that prints a lot never blocks on a pipe.
+inline Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
+                            const Launch& launch = {})
+{
+    namespace fs = std::filesystem;
+    const fs::path capture = fs::temp_directory_path() / ("vantoli-capture-" + std::to_string(::getpid()));
+    fs::create_directories(capture);
+    const fs::path out_path = capture / "stdout";
+    const fs::path err_path = capture / "stderr";
+
+    std::vector<std::string> argv_storage{program};
+    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argv_storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(127);
+        ::close(in);
+        ::close(out);
+        ::close(err);
+        if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0)
+            ::_exit(127);
+        if (launch.close_stdin)
+            ::close(0);
+        if (launch.no_display) {
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+        }
+        if (launch.file_size_limit) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(127);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    Finished finished;
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        finished.status = WEXITSTATUS(status);
+    finished.out = read_file(out_path);
+    finished.err = read_file(err_path);
+    fs::remove_all(capture);
+    return finished;
+}
+
+}  // namespace test
