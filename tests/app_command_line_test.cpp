@@ -111,7 +111,7 @@ TEST_F(AppCommandLine, GoodCommandLinesOpenTheWindow)
                                                       {"--speed", "30", "--integer-scale"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const Finished finished = run_app(arguments);
-        EXPECT_EQ(finished.status, 1);
+        EXPECT_EQ(finished.status, 1) << "signal " << finished.signal << "; stderr:\n" << finished.err;
         EXPECT_TRUE(finished.err.starts_with("Illegal function call in set_screen_mode: ")) << finished.err;
     }
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@ namespace test {
 // What a finished run left.
 struct Finished {
     int status = -1;  // the exit status, or -1 if the program did not exit normally
+    int signal = 0;   // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
@@ -87,8 +89,18 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
     }
     Finished finished;
     int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        finished.status = WEXITSTATUS(status);
+    pid_t waited = -1;
+    if (child > 0) {
+        do
+            waited = ::waitpid(child, &status, 0);
+        while (waited < 0 && errno == EINTR);
+    }
+    if (waited == child) {
+        if (WIFEXITED(status))
+            finished.status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            finished.signal = WTERMSIG(status);
+    }
     finished.out = read_file(out_path);
     finished.err = read_file(err_path);
     fs::remove_all(capture);
