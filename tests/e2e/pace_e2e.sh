@@ -35,27 +35,6 @@ start_app() {
   [ -n "$window" ] && "$probe" wait-drawn 10000
 }
 
-# Sets `exit_status` once the demo has ended, or "timeout" after `limit` seconds;
-# `exit_ms` is how long it took.
-wait_exit() {
-  local limit=$1 started
-  started=$(date +%s%N)
-  exit_status=timeout
-  for _ in $(seq $((limit * 100))); do
-    local state
-    state=$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)
-    if [ -z "$state" ] || [ "$state" = Z ]; then
-      wait "$app_pid"
-      exit_status=$?
-      app_pid=
-      break
-    fi
-    sleep 0.01
-  done
-  exit_ms=$(( ($(date +%s%N) - started) / 1000000 ))
-  [ "$exit_status" != timeout ] || { kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=; }
-}
-
 # CPU use over `seconds` per thread (the window's is the main thread) and in all, in % of one core.
 thread_cpu() {
   local seconds=$1 task total=0

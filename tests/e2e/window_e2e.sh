@@ -41,23 +41,6 @@ wait_window() {
   [ -n "$window" ]
 }
 
-# Sets `exit_status` to the demo's status once it has ended, or to "timeout".
-wait_exit() {
-  local limit=$1
-  exit_status=timeout
-  for _ in $(seq $((limit * 20))); do
-    local state
-    state=$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)
-    if [ -z "$state" ] || [ "$state" = Z ]; then
-      wait "$app_pid"
-      exit_status=$?
-      app_pid=
-      return
-    fi
-    sleep 0.05
-  done
-}
-
 end_app() {
   [ -z "$app_pid" ] && return
   kill -KILL "$app_pid" 2>/dev/null

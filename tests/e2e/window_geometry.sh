@@ -84,22 +84,12 @@ start_app() {
   [ -n "$window" ] || { fail "no window appeared"; cat "$work/app.err"; return 1; }
 }
 
-# Sets `exit_status` once the demo has ended (within 5 s), or to "timeout".
-wait_exit() {
-  exit_status=timeout
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$app_pid" 2>/dev/null && return
-  wait "$app_pid"
-  exit_status=$?
-  app_pid=
-}
-
 # Ends the demo with F1 and a key, as a person would; it must exit with 0.
 end_app() {
   xdotool key F1
   sleep 0.2
   xdotool key Return
-  wait_exit
+  wait_exit 5
   if [ "$exit_status" = timeout ]; then
     fail "$1: F1 and a key did not end the demo"
     kill -KILL "$app_pid"
@@ -268,7 +258,7 @@ expect_name "$paused_title" "F2 during the globes"
 xdotool key F1
 expect_name vantoli "F1 during the pause: the farewell is no pause"
 xdotool key y
-wait_exit
+wait_exit 5
 [ "$exit_status" = 0 ] && pass "the farewell's key ends the demo" || fail "after the farewell's key: status $exit_status"
 stop_x
 

@@ -20,3 +20,24 @@ start_x() {
   [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
   export DISPLAY=:$(cat "$work/display")
 }
+
+# Sets `exit_status` once the demo has ended, or "timeout" after `limit` seconds;
+# `exit_ms` is how long it took.
+wait_exit() {
+  local limit=$1 started
+  started=$(date +%s%N)
+  exit_status=timeout
+  for _ in $(seq $((limit * 100))); do
+    local state
+    state=$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)
+    if [ -z "$state" ] || [ "$state" = Z ]; then
+      wait "$app_pid"
+      exit_status=$?
+      app_pid=
+      break
+    fi
+    sleep 0.01
+  done
+  exit_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+  [ "$exit_status" != timeout ] || { kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=; }
+}
