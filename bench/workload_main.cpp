@@ -139,7 +139,12 @@ int soak(std::uint64_t globes)
     std::printf("soak: resident memory %ld KiB after the first globe, %ld KiB at the end (%+ld KiB)\n",
                 run.rss_start_kib, run.rss_end_kib, run.rss_end_kib - run.rss_start_kib);
     std::printf("soak: allocations during the globes: %llu\n", static_cast<unsigned long long>(run.allocations));
-    return run.rss_end_kib > run.rss_start_kib || run.allocations != 0 ? 1 : 0;
+    // Allocations are counted exactly. Resident memory may still gain a page or
+    // two that a later globe is the first to touch (code, stack, or the fill's
+    // work list, reserved whole but resident only where used); which pages
+    // those are depends on the machine and the environment.
+    constexpr long kFirstTouchSlackKib = 16;
+    return run.rss_end_kib - run.rss_start_kib > kFirstTouchSlackKib || run.allocations != 0 ? 1 : 0;
 }
 
 struct Entry {

@@ -2,7 +2,8 @@
 # Builds the benchmark and runs every part of it once at a tiny size, so that it
 # cannot rot. It checks that each part runs and that the workload's own checks
 # hold (the floor's picture equals the program's, no allocation while globes are
-# drawn, no memory growth in the soak); it asserts no timing.
+# drawn, no memory growth in the soak beyond a few pages touched late); it asserts
+# no timing.
 set -euo pipefail
 "$VANTOLI_ROOT/scripts/deps.sh" build bench
 cmake -S "$VANTOLI_ROOT" -B "$BUILD_DIR" -DVANTOLI_WERROR=ON -DVANTOLI_BENCH=ON >/dev/null
