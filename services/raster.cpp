@@ -286,7 +286,36 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
     if (seed_row[x] == border)
         return true;
 
+    // The seed's run is painted, and passes the fill on both ways, whatever it holds.
+    int left = x;
+    while (left > 0 && seed_row[left - 1] != border)
+        --left;
+    const int right = run_end_from(seed_row, x, border);
+    std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
+    m_painted = static_cast<std::uint64_t>(right - left + 1);
     m_work.clear();
+    if (y > 0)
+        m_work.push_back({static_cast<std::int16_t>(y - 1), static_cast<std::int16_t>(left),
+                          static_cast<std::int16_t>(right), -1});
+    const Span span{static_cast<std::int16_t>(y + 1), static_cast<std::int16_t>(left), static_cast<std::int16_t>(right),
+                    1};
+    // Every fill of the demo is in its border colour: no run there can already
+    // be wholly of the fill colour, so that test is compiled out of its loop.
+    return fill == border ? spread<true>(screen, y, span, fill, border) : spread<false>(screen, y, span, fill, border);
+}
+
+// Scanline flood fill. A span names a row and the columns of the run it was
+// found from; every run of that row touching those columns is painted and
+// passes the fill on: to the row ahead, and back towards the row it came from
+// only beyond the parent run, since within it that row is done. Beyond the
+// seed's row, a run already wholly of the fill colour passes nothing on, which
+// is what ends a fill whose fill colour is not its border colour. The first run
+// found ahead is the next span, without a trip through the list. The span in
+// hand and the painted count live in locals, which the compiler can keep in
+// registers around the library calls.
+template <bool kFillIsBorder>
+bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Colour border)
+{
     bool finished = true;
     const auto push = [&](int row, int left, int right, int direction) {
         if (row < 0 || row >= kScreenHeight)
@@ -298,46 +327,29 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
         m_work.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
                           static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
     };
-    // Paints a run unless it already is wholly of the fill colour; says which.
-    const auto paint = [&](Colour* begin, std::size_t size) {
-        if (fill != border && holds_only(begin, size, fill))
-            return false;
-        std::memset(begin, fill, size);
-        m_painted += size;
-        return true;
-    };
-
-    // The seed's run is painted, and passes the fill on both ways, whatever it holds.
-    int left = x;
-    while (left > 0 && seed_row[left - 1] != border)
-        --left;
-    const int right = run_end_from(seed_row, x, border);
-    std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
-    m_painted = static_cast<std::uint64_t>(right - left + 1);
-    push(y - 1, left, right, -1);
-    Span span{static_cast<std::int16_t>(y + 1), static_cast<std::int16_t>(left), static_cast<std::int16_t>(right), 1};
-    bool have_span = y + 1 < kScreenHeight;
-
-    // Scanline flood fill. A span names a row and the columns of the run it was
-    // found from; every run of that row touching those columns is painted and
-    // passes the fill on: to the row ahead, and back towards the row it came
-    // from only beyond the parent run, since within it that row is done. Beyond
-    // the seed's row, a run already wholly of the fill colour passes nothing on,
-    // which is what ends a fill whose fill colour is not its border colour. The
-    // first run found ahead is the next span, without a trip through the list.
+    Colour* const pixels = screen.pixels.data();
+    std::uint64_t painted = m_painted;
+    int row_y = span.y;
+    int first = span.left;
+    int last = span.right;
+    int direction = span.direction;
+    bool have_span = row_y < kScreenHeight;
     for (;;) {
         if (!have_span) {
             if (m_work.empty() || !finished)
                 break;
-            span = m_work.back();
+            const Span next = m_work.back();
             m_work.pop_back();
+            row_y = next.y;
+            first = next.left;
+            last = next.right;
+            direction = next.direction;
         }
         have_span = false;
-        const int row_y = span.y;
-        const int direction = span.direction;
-        const int first = span.left;
-        const int last = span.right;
-        const auto row = screen.row(row_y);
+        const auto row = std::span<Colour, kScreenWidth>(pixels + row_y * kScreenWidth, kScreenWidth);
+        const int ahead = row_y + direction;
+        int next_first = 0;
+        int next_last = 0;
         int column = first;
         for (;;) {
             while (column <= last && row[column] == border)
@@ -348,12 +360,17 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
             while (run_left > 0 && row[run_left - 1] != border)
                 --run_left;
             const int run_right = run_end_from(row, column, border);
-            const bool painted = paint(row.data() + run_left, static_cast<std::size_t>(run_right - run_left + 1));
-            if (painted || row_y == y) {
-                const int ahead = row_y + direction;
+            Colour* const begin = row.data() + run_left;
+            const auto size = static_cast<std::size_t>(run_right - run_left + 1);
+            const bool paint = kFillIsBorder || !holds_only(begin, size, fill);
+            if (paint) {
+                std::memset(begin, fill, size);
+                painted += size;
+            }
+            if (paint || row_y == seed_y) {
                 if (!have_span && ahead >= 0 && ahead < kScreenHeight) {
-                    span = {static_cast<std::int16_t>(ahead), static_cast<std::int16_t>(run_left),
-                            static_cast<std::int16_t>(run_right), static_cast<std::int8_t>(direction)};
+                    next_first = run_left;
+                    next_last = run_right;
                     have_span = true;
                 } else {
                     push(ahead, run_left, run_right, direction);
@@ -365,7 +382,13 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
             }
             column = run_right + 2;
         }
+        if (have_span) {
+            row_y = ahead;
+            first = next_first;
+            last = next_last;
+        }
     }
+    m_painted = painted;
     return finished;
 }
 

@@ -59,6 +59,9 @@ private:
         std::int8_t direction;  // the row the span was found from lies at y - direction
     };
     static_assert(sizeof(Span) == 8);
+    // The fill beyond the seed's run, from `span` on: false if the work list ran out.
+    template <bool kFillIsBorder>
+    bool spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Colour border);
     std::vector<Span> m_work;
     std::size_t m_capacity;
     std::uint64_t m_painted = 0;
