@@ -348,14 +348,16 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
         have_span = false;
         const auto row = std::span<Colour, kScreenWidth>(pixels + row_y * kScreenWidth, kScreenWidth);
         const int ahead = row_y + direction;
+        int column = first;
+        while (column <= last && row[column] == border)
+            ++column;
+        if (column > last)
+            continue;
+        // The first run found goes on as the next span, the others through the list.
         int next_first = 0;
         int next_last = 0;
-        int column = first;
-        for (;;) {
-            while (column <= last && row[column] == border)
-                ++column;
-            if (column > last)
-                break;
+        bool first_run = true;
+        do {
             int run_left = column;
             while (run_left > 0 && row[run_left - 1] != border)
                 --run_left;
@@ -368,10 +370,11 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
                 painted += size;
             }
             if (paint || row_y == seed_y) {
-                if (!have_span && ahead >= 0 && ahead < kScreenHeight) {
+                if (first_run) {
                     next_first = run_left;
                     next_last = run_right;
-                    have_span = true;
+                    have_span = ahead >= 0 && ahead < kScreenHeight;
+                    first_run = false;
                 } else {
                     push(ahead, run_left, run_right, direction);
                 }
@@ -381,7 +384,9 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
                     push(row_y - direction, last + 1, run_right, -direction);
             }
             column = run_right + 2;
-        }
+            while (column <= last && row[column] == border)
+                ++column;
+        } while (column <= last);
         if (have_span) {
             row_y = ahead;
             first = next_first;
