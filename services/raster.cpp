@@ -174,6 +174,62 @@ int run_end_from(std::span<const Colour, kScreenWidth> row, int column, Colour b
     return found == nullptr ? kScreenWidth - 1 : static_cast<int>(found - row.data()) - 1;
 }
 
+// A span of a fill in its border colour, in the form the loop below follows it.
+struct SimpleSpan {
+    int row_y;
+    int first;
+    int last;
+    int direction;
+};
+
+// Follows a fill in its border colour from row to row while each row holds the
+// case of a convex shape: one run, starting at or after the span's first column
+// on a border pixel, and ending within its last, so that the run is painted and
+// goes on as the next span with nothing to push. It stops before touching a row
+// that is not that case, which the general loop then takes as it is; true if so,
+// false if the chain ended (no run in the span, or the screen's edge ahead).
+// Apart, so that its few variables stay in registers around the library calls.
+[[gnu::noinline]] bool follow_simple_rows(Colour* pixels, SimpleSpan& span, Colour border, std::uint64_t& painted)
+{
+    int row_y = span.row_y;
+    int first = span.first;
+    int last = span.last;
+    const int direction = span.direction;
+    std::uint64_t count = painted;
+    bool handed_over = false;
+    for (;;) {
+        const auto row = std::span<Colour, kScreenWidth>(pixels + row_y * kScreenWidth, kScreenWidth);
+        int column = first;
+        while (column <= last && row[column] == border)
+            ++column;
+        if (column > last)
+            break;
+        if (column > 0 && row[column - 1] != border) {
+            handed_over = true;
+            break;
+        }
+        const int run_right = run_end_from(row, column, border);
+        int after = run_right + 2;
+        while (after <= last && row[after] == border)
+            ++after;
+        if (run_right > last || after <= last) {
+            handed_over = true;
+            break;
+        }
+        const auto size = static_cast<std::size_t>(run_right - column + 1);
+        std::memset(row.data() + column, border, size);
+        count += size;
+        row_y += direction;
+        if (row_y < 0 || row_y >= kScreenHeight)
+            break;
+        first = column;
+        last = run_right;
+    }
+    span = {row_y, first, last, direction};
+    painted = count;
+    return handed_over;
+}
+
 // Whether every one of the `size` pixels from `begin` is of `colour`; eight at a time.
 bool holds_only(const Colour* begin, std::size_t size, Colour colour)
 {
@@ -346,6 +402,14 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
             direction = next.direction;
         }
         have_span = false;
+        if constexpr (kFillIsBorder) {
+            SimpleSpan simple{row_y, first, last, direction};
+            if (!follow_simple_rows(pixels, simple, border, painted))
+                continue;
+            row_y = simple.row_y;
+            first = simple.first;
+            last = simple.last;
+        }
         const auto row = std::span<Colour, kScreenWidth>(pixels + row_y * kScreenWidth, kScreenWidth);
         const int ahead = row_y + direction;
         int column = first;
