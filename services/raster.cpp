@@ -350,9 +350,6 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
     std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
     m_painted = static_cast<std::uint64_t>(right - left + 1);
     m_work.clear();
-    if (y > 0)
-        m_work.push_back({static_cast<std::int16_t>(y - 1), static_cast<std::int16_t>(left),
-                          static_cast<std::int16_t>(right), -1});
     const Span span{static_cast<std::int16_t>(y + 1), static_cast<std::int16_t>(left), static_cast<std::int16_t>(right),
                     1};
     // Every fill of the demo is in its border colour: no run there can already
@@ -383,6 +380,8 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
         m_work.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
                           static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
     };
+    // The seed's run passes the fill on upwards through the list, downwards at once.
+    push(seed_y - 1, span.left, span.right, -1);
     Colour* const pixels = screen.pixels.data();
     std::uint64_t painted = m_painted;
     int row_y = span.y;

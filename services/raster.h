@@ -60,8 +60,7 @@ private:
     };
     static_assert(sizeof(Span) == 8);
     // The fill beyond the seed's run, from `span` on: false if the work list ran out.
-    template <bool kFillIsBorder>
-    bool spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Colour border);
+    template <bool kFillIsBorder> bool spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Colour border);
     std::vector<Span> m_work;
     std::size_t m_capacity;
     std::uint64_t m_painted = 0;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <queue>
 #include <random>
@@ -848,6 +849,73 @@ TEST(RasterFill, RandomMazesFillTheir4ConnectedRegion)
                 }
             }
         }
+    }
+}
+
+// A fill in its own border colour (as every fill of the demo is) follows rows of
+// one run within the parent's columns in a loop of its own and hands any other
+// row to the general one: shapes whose rows widen to the left, to the right or
+// both ways, split in two, or hold holes, and random mazes, each fill exactly
+// its 4-connected region and counts each pixel once.
+TEST(RasterFill, FillsInTheirBorderColourPaintTheir4ConnectedRegion)
+{
+    struct Shape {
+        const char* name;
+        Pixel seed;
+        bool (*is_border)(int x, int y);
+    };
+    const Shape shapes[] = {
+        {"an hourglass, narrowest at the seed's row",
+         {320, 240},
+         [](int x, int y) { return std::abs(x - 320) > std::abs(y - 240) / 2 + 3 || std::abs(y - 240) > 200; }},
+        {"a wedge widening to the right",
+         {300, 240},
+         [](int x, int y) { return x < 300 || x > 302 + std::abs(y - 240) || std::abs(y - 240) > 150; }},
+        {"a wedge widening to the left",
+         {340, 240},
+         [](int x, int y) { return x > 340 || x < 338 - std::abs(y - 240) || std::abs(y - 240) > 150; }},
+        {"a U, its arms above the seed's row",
+         {320, 300},
+         [](int x, int y) { return x < 200 || x > 440 || y < 100 || y > 320 || (y < 280 && x > 260 && x < 380); }},
+        {"a disc around a hole",
+         {320, 140},
+         [](int x, int y) {
+             const int d = (x - 320) * (x - 320) + (y - 240) * (y - 240);
+             return d > 110 * 110 || d < 40 * 40;
+         }},
+        {"a comb, its teeth downwards",
+         {320, 60},
+         [](int x, int y) { return x < 100 || x > 540 || y < 50 || y > 400 || (y > 70 && x % 6 == 0); }},
+        {"the whole screen", {5, 5}, [](int, int) { return false; }},
+    };
+    raster::Filler filler;
+    const auto check = [&](Framebuffer& screen, Pixel seed) {
+        auto expected = std::make_unique<Framebuffer>(screen);
+        flood(*expected, static_cast<int>(seed.first), static_cast<int>(seed.second), kBorderColour, kBorderColour);
+        const auto before = std::make_unique<Framebuffer>(screen);
+        EXPECT_TRUE(filler.fill(screen, seed.first, seed.second, kBorderColour, kBorderColour));
+        EXPECT_TRUE(screen.pixels == expected->pixels);
+        EXPECT_EQ(filler.painted(), changed_pixels(*before, screen));
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto screen = blank_screen();
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                screen->pixels[static_cast<std::size_t>(y * kScreenWidth + x)] =
+                    shape.is_border(x, y) ? kBorderColour : ((x * 7 + y) % 11 == 0 ? kOtherColour : kBlack);
+        check(*screen, shape.seed);
+    }
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> roll(0, 99);
+    for (const int percent : {15, 35, 50}) {
+        SCOPED_TRACE(std::to_string(percent) + "% border");
+        auto screen = blank_screen();
+        for (Colour& pixel : screen->pixels)
+            pixel = roll(random) < percent ? kBorderColour : kBlack;
+        Pixel seed{static_cast<int>(random() % kScreenWidth), static_cast<int>(random() % kScreenHeight)};
+        screen->pixels[static_cast<std::size_t>(seed.second * kScreenWidth + seed.first)] = kBlack;
+        check(*screen, seed);
     }
 }
 
