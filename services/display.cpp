@@ -21,13 +21,10 @@ namespace {
 constexpr int kScrollRows = 29;
 
 // Each line waits in this list, in order, until anything else draws on the
-// screen or reads it (the screen, the painted work), and is drawn then: so a
-// globe's vertex steps run on without waiting for each line's pixels, and
+// screen or reads it (the screen, the painted work), and the list is drawn then
+// as one batch: so a globe's vertex steps run on without waiting for each line's
+// pixels, the batch draws a colour's lines in whatever order is quickest, and
 // whoever looks between two steps sees every line drawn so far, whole.
-struct PendingLine {
-    std::int64_t x0, y0, x1, y1;
-    Colour colour;
-};
 constexpr std::size_t kPendingLines = 512;  // a whole globe's 496 lines
 
 struct DisplayState {
@@ -42,7 +39,7 @@ struct DisplayState {
     raster::Filler filler;
 };
 
-std::array<PendingLine, kPendingLines> pending_lines;
+std::array<raster::Line, kPendingLines> pending_lines;
 std::size_t pending_count = 0;
 
 // Allocated once and never destroyed: another thread may still be drawing when
@@ -52,11 +49,8 @@ DisplayState& state = *new DisplayState;
 // Draws the pending lines, and counts their pixels as they are drawn.
 [[gnu::noinline]] void draw_pending_lines()
 {
-    for (std::size_t i = 0; i < pending_count; ++i) {
-        const PendingLine& line = pending_lines[i];
-        state.work.stroke_pixels +=
-            static_cast<std::uint64_t>(raster::line(state.screen, line.x0, line.y0, line.x1, line.y1, line.colour));
-    }
+    state.work.stroke_pixels += static_cast<std::uint64_t>(
+        raster::lines(state.screen, std::span<const raster::Line>(pending_lines.data(), pending_count)));
     pending_count = 0;
 }
 
