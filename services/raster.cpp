@@ -268,43 +268,46 @@ struct SimpleSpan {
 // Apart, so that its few variables stay in registers around the library calls.
 [[gnu::noinline]] bool follow_simple_rows(Colour* pixels, SimpleSpan& span, Colour border, std::uint64_t& painted)
 {
-    int row_y = span.row_y;
+    Colour* row = pixels + span.row_y * kScreenWidth;
+    const std::ptrdiff_t step = span.direction * kScreenWidth;
+    // The rows beyond this one before the screen's edge, so that the loop counts down one number.
+    int rows_ahead = span.direction > 0 ? kScreenHeight - 1 - span.row_y : span.row_y;
     int first = span.first;
     int last = span.last;
-    const int direction = span.direction;
     std::uint64_t count = painted;
-    bool handed_over = false;
     for (;;) {
-        const auto row = std::span<Colour, kScreenWidth>(pixels + row_y * kScreenWidth, kScreenWidth);
+        const auto pixels_of_row = std::span<Colour, kScreenWidth>(row, kScreenWidth);
         int column = first;
         while (column <= last && row[column] == border)
             ++column;
         if (column > last)
             break;
         if (column > 0 && row[column - 1] != border) {
-            handed_over = true;
-            break;
+            span = {static_cast<int>((row - pixels) / kScreenWidth), first, last, span.direction};
+            painted = count;
+            return true;
         }
-        const int run_right = run_end_from(row, column, border);
+        const int run_right = run_end_from(pixels_of_row, column, border);
         int after = run_right + 2;
         while (after <= last && row[after] == border)
             ++after;
         if (run_right > last || after <= last) {
-            handed_over = true;
-            break;
+            span = {static_cast<int>((row - pixels) / kScreenWidth), first, last, span.direction};
+            painted = count;
+            return true;
         }
         const auto size = static_cast<std::size_t>(run_right - column + 1);
-        std::memset(row.data() + column, border, size);
+        std::memset(row + column, border, size);
         count += size;
-        row_y += direction;
-        if (row_y < 0 || row_y >= kScreenHeight)
+        if (rows_ahead == 0)
             break;
+        --rows_ahead;
+        row += step;
         first = column;
         last = run_right;
     }
-    span = {row_y, first, last, direction};
     painted = count;
-    return handed_over;
+    return false;
 }
 
 // Whether every one of the `size` pixels from `begin` is of `colour`; eight at a time.
@@ -501,7 +504,7 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
             ++column;
         if (column > last)
             continue;
-        // The first run found goes on as the next span, the others through the list.
+        // The first run that passes the fill on goes on as the next span, the others through the list.
         int next_first = 0;
         int next_last = 0;
         bool first_run = true;
