@@ -165,19 +165,39 @@ std::uint64_t circle_pixels(std::int64_t r)
     return 8 * static_cast<std::uint64_t>(r > 0 ? r * 181 / 256 + 1 : 1);
 }
 
-}  // namespace
-
-std::int64_t to_pixel(double value)
+// A line from the cursor to `to`, put on the waiting list.
+[[gnu::always_inline]] inline void queue_line(Point to)
 {
+    PendingLine* const line = state.next_line;
 #if defined(__x86_64__)
-    // One conversion, which rounds in the current mode (to nearest, ties to even)
-    // and gives INT64_MIN for NaN and for anything beyond its range: every value
-    // it leaves within the limit is the answer.
-    const std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
-    if (static_cast<std::uint64_t>(rounded + raster::kCoordinateLimit) <=
-        static_cast<std::uint64_t>(2 * raster::kCoordinateLimit)) [[likely]]
-        return rounded;
+    // The cursor is written as one 16-byte store, so that the next line's
+    // 16-byte load of it is forwarded from that store: from two 8-byte stores
+    // it could not be, and would wait for both to reach the cache.
+    const __m128i end = _mm_set_epi64x(to.y, to.x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&line->x0),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state.graphics)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&line->x1), end);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state.graphics), end);
+#else
+    *line = {state.graphics.x, state.graphics.y, to.x, to.y};
+    state.graphics = to;
 #endif
+    state.next_line = line + 1;
+    if (line + 1 == state.line_event) [[unlikely]]
+        serve_line_event();
+}
+
+// Whether a converted coordinate is within the raster layer's limit.
+constexpr bool within_limit(std::int64_t rounded)
+{
+    return static_cast<std::uint64_t>(rounded + raster::kCoordinateLimit) <=
+        static_cast<std::uint64_t>(2 * raster::kCoordinateLimit);
+}
+
+// to_pixel without the fast path: the limits for NaN and far values, else the
+// nearest integer.
+std::int64_t limited_nearest(double value)
+{
     constexpr auto limit = static_cast<double>(raster::kCoordinateLimit);
     if (!(value >= -limit))
         return -raster::kCoordinateLimit;
@@ -188,6 +208,33 @@ std::int64_t to_pixel(double value)
     // the default rounding mode, without its library call, for any |value| < 2^51.
     constexpr double kRounder = 6755399441055744.0;
     return static_cast<std::int64_t>((value + kRounder) - kRounder);
+}
+
+// to_pixel of a single-precision value. Widening it to double is exact, so
+// converting it as it is rounds the same value the same way.
+std::int64_t single_to_pixel(float value)
+{
+#if defined(__x86_64__)
+    const std::int64_t rounded = _mm_cvtss_si64(_mm_set_ss(value));
+    if (within_limit(rounded)) [[likely]]
+        return rounded;
+#endif
+    return limited_nearest(value);
+}
+
+}  // namespace
+
+std::int64_t to_pixel(double value)
+{
+#if defined(__x86_64__)
+    // One conversion, which rounds in the current mode (to nearest, ties to even)
+    // and gives INT64_MIN for NaN and for anything beyond its range: every value
+    // it leaves within the limit is the answer.
+    const std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
+    if (within_limit(rounded)) [[likely]]
+        return rounded;
+#endif
+    return limited_nearest(value);
 }
 
 Colour to_colour(double value)
@@ -264,24 +311,13 @@ void set_pixel(double x, double y, double colour)
 void line_to(double x, double y)
 {
     check_events();
-    const Point to = {to_pixel(x), to_pixel(y)};
-    PendingLine* const line = state.next_line;
-#if defined(__x86_64__)
-    // The cursor is written as one 16-byte store, so that the next line's
-    // 16-byte load of it is forwarded from that store: from two 8-byte stores
-    // it could not be, and would wait for both to reach the cache.
-    const __m128i end = _mm_set_epi64x(to.y, to.x);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&line->x0),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state.graphics)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&line->x1), end);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state.graphics), end);
-#else
-    *line = {state.graphics.x, state.graphics.y, to.x, to.y};
-    state.graphics = to;
-#endif
-    state.next_line = line + 1;
-    if (line + 1 == state.line_event) [[unlikely]]
-        serve_line_event();
+    queue_line({to_pixel(x), to_pixel(y)});
+}
+
+void line_to_single(float x, float y)
+{
+    check_events();
+    queue_line({single_to_pixel(x), single_to_pixel(y)});
 }
 
 void draw_circle(double x, double y, double radius, double colour)
