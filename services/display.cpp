@@ -21,16 +21,13 @@ namespace {
 constexpr int kScrollRows = 29;
 
 // Each line waits in this list, in order, until anything else draws on the
-// screen or reads it (the screen, the painted work) or changes the foreground,
-// and is drawn then, all of them in the foreground: so a globe's vertex steps
-// run on without waiting for each line's pixels, and whoever looks between two
-// steps sees every line drawn so far, whole.
-struct PendingLine {
-    std::int64_t x0, y0, x1, y1;
-};
+// screen or reads it (the screen, the painted work), and the list is drawn then
+// as one batch: so a globe's vertex steps run on without waiting for each line's
+// pixels, the batch draws a colour's lines in whatever order is quickest, and
+// whoever looks between two steps sees every line drawn so far, whole.
 constexpr std::size_t kPendingLines = 512;  // a whole globe's 496 lines
 
-std::array<PendingLine, kPendingLines> pending_lines;
+std::array<raster::Line, kPendingLines> pending_lines;
 
 // The lines are counted by where the next one goes in the list: line_count() is
 // the lines settled (drawn or dropped) plus those waiting, and the screen
@@ -42,8 +39,8 @@ struct DisplayState {
     Colour foreground = 15;
     TextCursor text{1, 1};
     Point graphics{320, 240};
-    PendingLine* next_line = pending_lines.data();
-    PendingLine* line_event = pending_lines.data() + kPendingLines;
+    raster::Line* next_line = pending_lines.data();
+    raster::Line* line_event = pending_lines.data() + kPendingLines;
     std::uint64_t settled_lines = 0;
     std::uint64_t line_alarm = 0;
     std::uint64_t version = 0;  // the changes of the screen other than lines
@@ -73,7 +70,7 @@ std::uint64_t waiting_lines()
 // before the list is full, else at the list's end.
 void aim_line_event()
 {
-    PendingLine* const end = pending_lines.data() + kPendingLines;
+    raster::Line* const end = pending_lines.data() + kPendingLines;
     const std::uint64_t count = state.settled_lines + waiting_lines();
     const auto room = static_cast<std::uint64_t>(end - state.next_line);
     state.line_event = state.line_alarm > count && state.line_alarm - count <= room
@@ -92,9 +89,8 @@ void settle_lines()
 // Draws the pending lines, and counts their pixels as they are drawn.
 [[gnu::noinline]] void draw_pending_lines()
 {
-    for (const PendingLine* line = pending_lines.data(); line != state.next_line; ++line)
-        state.work.stroke_pixels += static_cast<std::uint64_t>(
-            raster::line(state.screen, line->x0, line->y0, line->x1, line->y1, state.foreground));
+    state.work.stroke_pixels += static_cast<std::uint64_t>(
+        raster::lines(state.screen, std::span<const raster::Line>(pending_lines.data(), waiting_lines())));
     settle_lines();
 }
 
@@ -168,7 +164,7 @@ std::uint64_t circle_pixels(std::int64_t r)
 // A line from the cursor to `to`, put on the waiting list.
 [[gnu::always_inline]] inline void queue_line(Point to)
 {
-    PendingLine* const line = state.next_line;
+    raster::Line* const line = state.next_line;
 #if defined(__x86_64__)
     // The cursor is written as one 16-byte store, so that the next line's
     // 16-byte load of it is forwarded from that store: from two 8-byte stores
@@ -178,8 +174,9 @@ std::uint64_t circle_pixels(std::int64_t r)
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state.graphics)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&line->x1), end);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&state.graphics), end);
+    line->colour = state.foreground;
 #else
-    *line = {state.graphics.x, state.graphics.y, to.x, to.y};
+    *line = {state.graphics.x, state.graphics.y, to.x, to.y, state.foreground};
     state.graphics = to;
 #endif
     state.next_line = line + 1;
@@ -271,7 +268,6 @@ void set_text_size(double, double)
 void set_foreground(double colour)
 {
     check_events();
-    drawn_screen();  // the waiting lines keep the colour they were drawn in
     state.foreground = to_colour(colour);
 }
 
