@@ -73,52 +73,87 @@ private:
         const auto colour = static_cast<std::uint8_t>(globe.colour);
         Vertex at = globe.first_start;
         plot(at, colour);
+        std::size_t count = 0;
         for (int n = 0; n < kSegmentsPerGlobe; ++n) {
             if (n == kSegmentsPerGlobe / 2) {
                 at = globe.second_start;
                 plot(at, colour);
             }
             const Vertex to = globe.vertices[static_cast<std::size_t>(n)];
-            line(at, to, colour);
+            m_traces[count++] = trace(at, to);
             at = to;
         }
+        draw_by_length(count, colour);
     }
 
     void plot(Vertex at, std::uint8_t colour) { m_pixels[static_cast<std::size_t>(at.y * kWidth + at.x)] = colour; }
 
+    struct Trace {
+        std::uint8_t* start;
+        std::ptrdiff_t row_step;
+        std::ptrdiff_t pixels;
+        bool x_major;
+        std::uint64_t position;
+        std::uint64_t increment;
+    };
+
     // From the end with the smaller x; minor(j) = floor(j*b/a + 3/4), from the
     // cheapest exact loop known here: a fixed-point product, no branch per pixel.
-    void line(Vertex from, Vertex to, std::uint8_t colour)
+    Trace trace(Vertex from, Vertex to)
     {
         if (to.x < from.x)
             std::swap(from, to);
         const int dx = to.x - from.x;
         const int dy = to.y - from.y;
         const int abs_dy = dy < 0 ? -dy : dy;
-        const std::ptrdiff_t row_step = dy < 0 ? -kWidth : kWidth;
-        std::uint8_t* const start = &m_pixels[static_cast<std::size_t>(from.y * kWidth + from.x)];
         const bool x_major = dx >= abs_dy;
         const int a = x_major ? dx : abs_dy;
         const int b = x_major ? abs_dy : dx;
-        if (a == 0) {
-            *start = colour;
-            return;
-        }
-        const std::uint64_t reciprocal = m_reciprocals[static_cast<std::size_t>(a)];
-        const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
-        std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
-        const std::ptrdiff_t pixels = a + 1;
-        if (x_major) {
-            for (std::ptrdiff_t j = 0; j != pixels; ++j) {
-                start[j + static_cast<std::ptrdiff_t>(position >> 40) * row_step] = colour;
-                position += increment;
+        const std::uint64_t reciprocal = m_reciprocals[static_cast<std::size_t>(a)];  // 0 for a point
+        return {&m_pixels[static_cast<std::size_t>(from.y * kWidth + from.x)],
+                dy < 0 ? -kWidth : kWidth,
+                a + 1,
+                x_major,
+                static_cast<std::uint64_t>(3 * a) * reciprocal,
+                static_cast<std::uint64_t>(4 * b) * reciprocal};
+    }
+
+    // The segments in order of pixel count and major axis, as vantoli draws them
+    // (one colour, so the order changes no pixel): each loop then ends where the
+    // one before it ended, and its last branch is predicted.
+    void draw_by_length(std::size_t count, std::uint8_t colour)
+    {
+        constexpr std::size_t kGroups = 2 * 64;
+        std::array<std::uint16_t, kGroups + 1> first{};
+        const auto group = [](const Trace& trace) {
+            return 2 * static_cast<std::size_t>(std::min<std::ptrdiff_t>(trace.pixels - 1, 63)) + trace.x_major;
+        };
+        for (std::size_t i = 0; i < count; ++i)
+            ++first[group(m_traces[i]) + 1];
+        for (std::size_t g = 1; g <= kGroups; ++g)
+            first[g] = static_cast<std::uint16_t>(first[g] + first[g - 1]);
+        for (std::size_t i = 0; i < count; ++i)
+            m_order[first[group(m_traces[i])]++] = static_cast<std::uint16_t>(i);
+        for (std::size_t i = 0; i < count; ++i)
+            draw(m_traces[m_order[i]], colour);
+    }
+
+    static void draw(const Trace& trace, std::uint8_t colour)
+    {
+        std::uint64_t position = trace.position;
+        if (trace.x_major) {
+#pragma GCC unroll 4
+            for (std::ptrdiff_t j = 0; j != trace.pixels; ++j) {
+                trace.start[j + static_cast<std::ptrdiff_t>(position >> 40) * trace.row_step] = colour;
+                position += trace.increment;
             }
         } else {
             std::ptrdiff_t row_offset = 0;
-            for (std::ptrdiff_t j = 0; j != pixels; ++j) {
-                start[row_offset + static_cast<std::ptrdiff_t>(position >> 40)] = colour;
-                position += increment;
-                row_offset += row_step;
+#pragma GCC unroll 4
+            for (std::ptrdiff_t j = 0; j != trace.pixels; ++j) {
+                trace.start[row_offset + static_cast<std::ptrdiff_t>(position >> 40)] = colour;
+                position += trace.increment;
+                row_offset += trace.row_step;
             }
         }
     }
@@ -135,6 +170,8 @@ private:
     std::vector<std::uint8_t> m_pixels;
     std::array<int, 256> m_half_width{};
     std::array<std::uint64_t, kWidth> m_reciprocals = reciprocals();
+    std::array<Trace, kSegmentsPerGlobe> m_traces{};
+    std::array<std::uint16_t, kSegmentsPerGlobe> m_order{};
 };
 
 }  // namespace

@@ -131,6 +131,21 @@ void draw_globe_radius_150(benchmark::State& state)
 }
 BENCHMARK(draw_globe_radius_150);
 
+// A globe of radius 0: every line is the one pixel at its centre, so this is
+// nearly all vertex steps (496 of them) and line bookkeeping.
+void draw_globe_radius_0(benchmark::State& state)
+{
+    start_afresh();
+    demo::radius = 0;
+    demo::center_x = 320;
+    demo::center_y = 240;
+    for (auto _ : state) {
+        demo::pass = 1;
+        demo::draw_globe();
+    }
+}
+BENCHMARK(draw_globe_radius_0);
+
 // The sine and cosine look-ups of a globe's arguments: the 31 angles and the
 // eight inclinations, as stored radians; per look-up.
 void sine_and_cosine_of_the_globe_arguments(benchmark::State& state)

@@ -46,6 +46,36 @@ public:
         check_events();
         return static_cast<double>(variable.m_value) <=> static_cast<double>(value);
     }
+    // The orderings the program writes, each as its own compare: through <=>,
+    // GCC tests the unordered case and the order apart, a branch more.
+    template <typename Number>
+    requires std::is_arithmetic_v<Number>
+    friend bool operator<(const Single& variable, Number value)
+    {
+        check_events();
+        return static_cast<double>(variable.m_value) < static_cast<double>(value);
+    }
+    template <typename Number>
+    requires std::is_arithmetic_v<Number>
+    friend bool operator<=(const Single& variable, Number value)
+    {
+        check_events();
+        return static_cast<double>(variable.m_value) <= static_cast<double>(value);
+    }
+    template <typename Number>
+    requires std::is_arithmetic_v<Number>
+    friend bool operator>(const Single& variable, Number value)
+    {
+        check_events();
+        return static_cast<double>(variable.m_value) > static_cast<double>(value);
+    }
+    template <typename Number>
+    requires std::is_arithmetic_v<Number>
+    friend bool operator>=(const Single& variable, Number value)
+    {
+        check_events();
+        return static_cast<double>(variable.m_value) >= static_cast<double>(value);
+    }
 
     // Program start: every variable holds 0. Not a step.
     constexpr void clear() { m_value = 0; }

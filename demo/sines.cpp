@@ -16,11 +16,15 @@ SineTable::SineTable()
     // A slot no argument holds keeps -1 radian with its own sine and cosine, so
     // it needs no "empty" test.
     constexpr float kUnused = -1.0f;
-    m_by_bits.fill({std::bit_cast<std::uint32_t>(kUnused),
-                    {0, std::sin(static_cast<double>(kUnused)), std::cos(static_cast<double>(kUnused))}});
+    m_slot_keys.fill(std::bit_cast<std::uint32_t>(kUnused));
+    m_slot_sines.fill(std::sin(static_cast<double>(kUnused)));
+    m_slot_cosines.fill(std::cos(static_cast<double>(kUnused)));
     for (const Entry& entry : m_entries) {
-        const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(std::bit_cast<double>(entry.key)));
-        m_by_bits[(bits >> kBitsShift) & (kBitsSlots - 1)] = {bits, entry};
+        const auto radians = static_cast<float>(std::bit_cast<double>(entry.key));
+        const std::uint32_t at = slot(radians);
+        m_slot_keys[at] = std::bit_cast<std::uint32_t>(radians);
+        m_slot_sines[at] = entry.sine;
+        m_slot_cosines[at] = entry.cosine;
     }
 }
 

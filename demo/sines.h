@@ -49,16 +49,22 @@ public:
         return entry.key == std::bit_cast<std::uint64_t>(radians) ? &entry : nullptr;
     }
 
-    // The entry holding `radians` as a program variable stores it, found by a
-    // few of its bits (the low exponent and high fraction bits, which tell the
-    // tabled arguments apart): one shift, one mask, one load and one compare,
-    // with no conversion before the load.
-    const Entry* find(float radians) const
+    // An argument as a program variable stores it is looked for in one slot,
+    // picked by a few of its bits (the low exponent and high fraction bits, which
+    // tell the tabled arguments apart): one shift and one mask, with no
+    // conversion. The keys, sines and cosines are three arrays, so that the slot
+    // indexes each of them as it is, with no multiply of its own.
+    static std::uint32_t slot(float radians)
     {
-        const auto bits = std::bit_cast<std::uint32_t>(radians);
-        const BitsEntry& entry = m_by_bits[(bits >> kBitsShift) & (kBitsSlots - 1)];
-        return entry.key == bits ? &entry.entry : nullptr;
+        return (std::bit_cast<std::uint32_t>(radians) >> kBitsShift) & (kBitsSlots - 1);
     }
+    // Whether the slot holds exactly `radians`: one load and one compare.
+    bool holds(std::uint32_t slot, float radians) const
+    {
+        return m_slot_keys[slot] == std::bit_cast<std::uint32_t>(radians);
+    }
+    double sine_in(std::uint32_t slot) const { return m_slot_sines[slot]; }
+    double cosine_in(std::uint32_t slot) const { return m_slot_cosines[slot]; }
 
     static constexpr std::uint32_t kBitsSlots = 512;
     // The smallest shift under which no two tabled arguments share a slot.
@@ -80,15 +86,12 @@ public:
     static_assert(kBitsShift >= 0, "no shift separates the tabled arguments");
 
 private:
-    struct BitsEntry {
-        std::uint32_t key = 0;  // the bits of the single-precision argument
-        Entry entry;
-    };
-
     static constexpr double kStepsPerRadian = 1.0 / (kStepDegrees * static_cast<double>(DEGREE_FACTOR));
 
     std::array<Entry, kArguments> m_entries{};
-    std::array<BitsEntry, kBitsSlots> m_by_bits{};
+    std::array<std::uint32_t, kBitsSlots> m_slot_keys{};  // the bits of the single-precision argument
+    std::array<double, kBitsSlots> m_slot_sines{};
+    std::array<double, kBitsSlots> m_slot_cosines{};
 };
 
 extern const SineTable sine_table;
@@ -98,14 +101,20 @@ extern const SineTable sine_table;
 // A program variable's own bits pick its entry.
 inline double sine(const Single& radians)
 {
-    const detail::SineTable::Entry* entry = detail::sine_table.find(radians.stored());
-    return entry != nullptr ? entry->sine : std::sin(static_cast<double>(radians));
+    const float stored = radians.stored();
+    const std::uint32_t slot = detail::SineTable::slot(stored);
+    if (detail::sine_table.holds(slot, stored)) [[likely]]
+        return detail::sine_table.sine_in(slot);
+    return std::sin(static_cast<double>(stored));
 }
 
 inline double cosine(const Single& radians)
 {
-    const detail::SineTable::Entry* entry = detail::sine_table.find(radians.stored());
-    return entry != nullptr ? entry->cosine : std::cos(static_cast<double>(radians));
+    const float stored = radians.stored();
+    const std::uint32_t slot = detail::SineTable::slot(stored);
+    if (detail::sine_table.holds(slot, stored)) [[likely]]
+        return detail::sine_table.cosine_in(slot);
+    return std::cos(static_cast<double>(stored));
 }
 
 inline double sine(double radians)

@@ -21,49 +21,94 @@ namespace {
 constexpr int kScrollRows = 29;
 
 // Each line waits in this list, in order, until anything else draws on the
-// screen or reads it (the screen, the painted work), and is drawn then: so a
-// globe's vertex steps run on without waiting for each line's pixels, and
+// screen or reads it (the screen, the painted work), and the list is drawn then
+// as one batch: so a globe's vertex steps run on without waiting for each line's
+// pixels, the batch draws a colour's lines in whatever order is quickest, and
 // whoever looks between two steps sees every line drawn so far, whole.
-struct PendingLine {
-    std::int64_t x0, y0, x1, y1;
-    Colour colour;
-};
 constexpr std::size_t kPendingLines = 512;  // a whole globe's 496 lines
 
+std::array<raster::Line, kPendingLines> pending_lines;
+
+// The lines are counted by where the next one goes in the list: line_count() is
+// the lines settled (drawn or dropped) plus those waiting, and the screen
+// version is its own count plus the line count, so that a line costs line_to
+// one pointer to move and one compare, against the slot at which it next has
+// rarer work: the list full, or the line alarm due.
 struct DisplayState {
     Framebuffer screen;
     Colour foreground = 15;
     TextCursor text{1, 1};
     Point graphics{320, 240};
-    std::uint64_t lines = 0;
+    raster::Line* next_line = pending_lines.data();
+    raster::Line* line_event = pending_lines.data() + kPendingLines;
+    std::uint64_t settled_lines = 0;
     std::uint64_t line_alarm = 0;
-    std::uint64_t version = 0;
+    std::uint64_t version = 0;  // the changes of the screen other than lines
     PaintedWork work;
     raster::Filler filler;
 };
 
-std::array<PendingLine, kPendingLines> pending_lines;
-std::size_t pending_count = 0;
+// Built once and never destroyed: another thread may still be drawing when the
+// process exits. At a fixed address, so that its fields need no pointer loaded.
+union ImmortalState {
+    DisplayState value;
+    ImmortalState()
+        : value()
+    {
+    }
+    ~ImmortalState() {}
+};
+ImmortalState immortal_state;
+constexpr DisplayState& state = immortal_state.value;
 
-// Allocated once and never destroyed: another thread may still be drawing when
-// the process exits.
-DisplayState& state = *new DisplayState;
+std::uint64_t waiting_lines()
+{
+    return static_cast<std::uint64_t>(state.next_line - pending_lines.data());
+}
+
+// Points line_event at the slot whose line raises the alarm, if that comes
+// before the list is full, else at the list's end.
+void aim_line_event()
+{
+    raster::Line* const end = pending_lines.data() + kPendingLines;
+    const std::uint64_t count = state.settled_lines + waiting_lines();
+    const auto room = static_cast<std::uint64_t>(end - state.next_line);
+    state.line_event = state.line_alarm > count && state.line_alarm - count <= room
+        ? state.next_line + (state.line_alarm - count)
+        : end;
+}
+
+// The waiting lines count as settled; the list starts afresh.
+void settle_lines()
+{
+    state.settled_lines += waiting_lines();
+    state.next_line = pending_lines.data();
+    aim_line_event();
+}
 
 // Draws the pending lines, and counts their pixels as they are drawn.
 [[gnu::noinline]] void draw_pending_lines()
 {
-    for (std::size_t i = 0; i < pending_count; ++i) {
-        const PendingLine& line = pending_lines[i];
-        state.work.stroke_pixels +=
-            static_cast<std::uint64_t>(raster::line(state.screen, line.x0, line.y0, line.x1, line.y1, line.colour));
-    }
-    pending_count = 0;
+    state.work.stroke_pixels += static_cast<std::uint64_t>(
+        raster::lines(state.screen, std::span<const raster::Line>(pending_lines.data(), waiting_lines())));
+    settle_lines();
+}
+
+// line_to's rarer work, due once its line filled the slot line_event names.
+[[gnu::noinline]] void serve_line_event()
+{
+    if (state.settled_lines + waiting_lines() == state.line_alarm)
+        attention::raise(kLineAlarmAttention, std::memory_order_relaxed);
+    if (state.next_line == pending_lines.data() + kPendingLines)
+        draw_pending_lines();
+    else
+        aim_line_event();
 }
 
 // The screen with every pending line drawn: what any other operation draws on.
 Framebuffer& drawn_screen()
 {
-    if (pending_count != 0) [[unlikely]]
+    if (state.next_line != pending_lines.data()) [[unlikely]]
         draw_pending_lines();
     return state.screen;
 }
@@ -116,19 +161,40 @@ std::uint64_t circle_pixels(std::int64_t r)
     return 8 * static_cast<std::uint64_t>(r > 0 ? r * 181 / 256 + 1 : 1);
 }
 
-}  // namespace
-
-std::int64_t to_pixel(double value)
+// A line from the cursor to `to`, put on the waiting list.
+[[gnu::always_inline]] inline void queue_line(Point to)
 {
+    raster::Line* const line = state.next_line;
 #if defined(__x86_64__)
-    // One conversion, which rounds in the current mode (to nearest, ties to even)
-    // and gives INT64_MIN for NaN and for anything beyond its range: every value
-    // it leaves within the limit is the answer.
-    const std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
-    if (static_cast<std::uint64_t>(rounded + raster::kCoordinateLimit) <=
-        static_cast<std::uint64_t>(2 * raster::kCoordinateLimit)) [[likely]]
-        return rounded;
+    // The cursor is written as one 16-byte store, so that the next line's
+    // 16-byte load of it is forwarded from that store: from two 8-byte stores
+    // it could not be, and would wait for both to reach the cache.
+    const __m128i end = _mm_set_epi64x(to.y, to.x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&line->x0),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state.graphics)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&line->x1), end);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state.graphics), end);
+    line->colour = state.foreground;
+#else
+    *line = {state.graphics.x, state.graphics.y, to.x, to.y, state.foreground};
+    state.graphics = to;
 #endif
+    state.next_line = line + 1;
+    if (line + 1 == state.line_event) [[unlikely]]
+        serve_line_event();
+}
+
+// Whether a converted coordinate is within the raster layer's limit.
+constexpr bool within_limit(std::int64_t rounded)
+{
+    return static_cast<std::uint64_t>(rounded + raster::kCoordinateLimit) <=
+        static_cast<std::uint64_t>(2 * raster::kCoordinateLimit);
+}
+
+// to_pixel without the fast path: the limits for NaN and far values, else the
+// nearest integer.
+std::int64_t limited_nearest(double value)
+{
     constexpr auto limit = static_cast<double>(raster::kCoordinateLimit);
     if (!(value >= -limit))
         return -raster::kCoordinateLimit;
@@ -141,6 +207,33 @@ std::int64_t to_pixel(double value)
     return static_cast<std::int64_t>((value + kRounder) - kRounder);
 }
 
+// to_pixel of a single-precision value. Widening it to double is exact, so
+// converting it as it is rounds the same value the same way.
+std::int64_t single_to_pixel(float value)
+{
+#if defined(__x86_64__)
+    const std::int64_t rounded = _mm_cvtss_si64(_mm_set_ss(value));
+    if (within_limit(rounded)) [[likely]]
+        return rounded;
+#endif
+    return limited_nearest(value);
+}
+
+}  // namespace
+
+std::int64_t to_pixel(double value)
+{
+#if defined(__x86_64__)
+    // One conversion, which rounds in the current mode (to nearest, ties to even)
+    // and gives INT64_MIN for NaN and for anything beyond its range: every value
+    // it leaves within the limit is the answer.
+    const std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
+    if (within_limit(rounded)) [[likely]]
+        return rounded;
+#endif
+    return limited_nearest(value);
+}
+
 Colour to_colour(double value)
 {
     return static_cast<Colour>(to_pixel(value) & 15);
@@ -149,7 +242,7 @@ Colour to_colour(double value)
 void clear_screen()
 {
     check_events();
-    pending_count = 0;  // cleared anyway
+    settle_lines();  // cleared anyway
     state.screen.pixels.fill(0);
     home_cursors();
     ++state.version;
@@ -159,7 +252,7 @@ void clear_screen()
 void set_screen_mode()
 {
     check_events();
-    pending_count = 0;  // cleared anyway
+    settle_lines();  // cleared anyway
     state.screen.pixels.fill(0);
     home_cursors();
     state.foreground = 15;
@@ -214,15 +307,13 @@ void set_pixel(double x, double y, double colour)
 void line_to(double x, double y)
 {
     check_events();
-    const Point from = state.graphics;
-    const Point to = {to_pixel(x), to_pixel(y)};
-    state.graphics = to;
-    pending_lines[pending_count++] = {from.x, from.y, to.x, to.y, state.foreground};
-    if (pending_count == kPendingLines)
-        draw_pending_lines();
-    ++state.version;
-    if (++state.lines == state.line_alarm)
-        attention::raise(kLineAlarmAttention, std::memory_order_relaxed);
+    queue_line({to_pixel(x), to_pixel(y)});
+}
+
+void line_to_single(float x, float y)
+{
+    check_events();
+    queue_line({single_to_pixel(x), single_to_pixel(y)});
 }
 
 void draw_circle(double x, double y, double radius, double colour)
@@ -269,17 +360,18 @@ Colour foreground()
 
 std::uint64_t line_count()
 {
-    return state.lines;
+    return state.settled_lines + waiting_lines();
 }
 
 void set_line_alarm(std::uint64_t count)
 {
     state.line_alarm = count;
+    aim_line_event();
 }
 
 std::uint64_t screen_version()
 {
-    return state.version;
+    return state.version + line_count();
 }
 
 PaintedWork painted_work()
@@ -295,13 +387,14 @@ void set_fill_capacity(std::size_t spans)
 
 void internal::reset_display()
 {
-    pending_count = 0;
+    state.version += line_count() + 1;  // no version comes back with the lines' count at 0
+    state.next_line = pending_lines.data();
+    state.settled_lines = 0;
+    state.line_alarm = 0;
+    aim_line_event();
     state.screen.pixels.fill(0);
     state.foreground = 15;
     home_cursors();
-    state.lines = 0;
-    state.line_alarm = 0;
-    ++state.version;
     state.work = {};
 }
 

@@ -146,30 +146,107 @@ constexpr auto kLineReciprocals = [] {
 // exactly the quotient for every a up to the screen's width (checked for every
 // a, b and j there), and the product only ever adds 4b times that reciprocal,
 // so each pixel costs a shift and a multiply beside its store.
-void trace_on_screen(Framebuffer& screen, std::int64_t x0, std::int64_t y0, bool x_major, std::int64_t a,
-                     std::int64_t b, std::int64_t step_y, Colour colour)
+struct Trace {
+    std::int32_t start;     // the first pixel's index in the screen
+    std::int32_t row_step;  // +-kScreenWidth: the minor or major step's rows
+    std::int32_t pixels;    // a + 1
+    bool x_major;
+    std::uint64_t position;  // minor(j) in 24.40 fixed point, for j = 0
+    std::uint64_t increment;
+};
+
+Trace on_screen_trace(std::int64_t x0, std::int64_t y0, bool x_major, std::int64_t a, std::int64_t b,
+                      std::int64_t step_y)
 {
     assert(a > 0 && a < kScreenWidth && b >= 0 && b <= a);
-    Colour* const start = screen.pixels.data() + y0 * kScreenWidth + x0;
-    const std::ptrdiff_t row_step = step_y * kScreenWidth;
     const std::uint64_t reciprocal = kLineReciprocals[static_cast<std::size_t>(a)];
-    const std::uint64_t increment = static_cast<std::uint64_t>(4 * b) * reciprocal;
-    std::uint64_t position = static_cast<std::uint64_t>(3 * a) * reciprocal;
+    return {static_cast<std::int32_t>(y0 * kScreenWidth + x0),
+            static_cast<std::int32_t>(step_y * kScreenWidth),
+            static_cast<std::int32_t>(a + 1),
+            x_major,
+            static_cast<std::uint64_t>(3 * a) * reciprocal,
+            static_cast<std::uint64_t>(4 * b) * reciprocal};
+}
+
+void draw_trace(Framebuffer& screen, const Trace& trace, Colour colour)
+{
+    Colour* const start = screen.pixels.data() + trace.start;
+    const std::ptrdiff_t row_step = trace.row_step;
+    const std::ptrdiff_t pixels = trace.pixels;
+    std::uint64_t position = trace.position;
     // One loop per major axis, so neither multiplies by a step it does not need.
-    const std::ptrdiff_t pixels = a + 1;
-    if (x_major) {
+    if (trace.x_major) {
+#pragma GCC unroll 4
         for (std::ptrdiff_t j = 0; j != pixels; ++j) {
             start[j + static_cast<std::ptrdiff_t>(position >> kLineFractionBits) * row_step] = colour;
-            position += increment;
+            position += trace.increment;
         }
     } else {
         std::ptrdiff_t row_offset = 0;
+#pragma GCC unroll 4
         for (std::ptrdiff_t j = 0; j != pixels; ++j) {
             start[row_offset + static_cast<std::ptrdiff_t>(position >> kLineFractionBits)] = colour;
-            position += increment;
+            position += trace.increment;
             row_offset += row_step;
         }
     }
+}
+
+// The most lines that one call of same_colour_lines sorts.
+constexpr std::size_t kSortedLines = 512;
+
+// The lines at the batch's start that share the first one's colour, at most
+// kSortedLines of them: their pixels are the same whatever order they are drawn
+// in. The traces wholly on screen are drawn grouped by pixel count and major
+// axis, so that each trace's loop ends where the one before it ended and its
+// last branch is predicted; in drawing order, a globe's segments of 2 to 30
+// pixels each ended in a mispredicted branch. The rest are drawn at once, in
+// order. Adds the traced steps to `traced`; returns how many lines it drew.
+std::size_t same_colour_lines(Framebuffer& screen, std::span<const Line> batch, std::int64_t& traced)
+{
+    constexpr std::size_t kLongest = 64;  // longer traces share the last group
+    constexpr std::size_t kGroups = 2 * kLongest;
+    std::array<Trace, kSortedLines> traces;
+    std::array<std::uint8_t, kSortedLines> groups;
+    std::array<std::uint16_t, kSortedLines> order;
+    std::array<std::uint16_t, kGroups + 1> first{};
+    const Colour colour = batch.front().colour;
+    const std::size_t most = std::min(batch.size(), kSortedLines);
+    std::size_t used = 0;
+    std::size_t count = 0;
+    for (; used < most && batch[used].colour == colour; ++used) {
+        const Line& line = batch[used];
+        std::int64_t x0 = line.x0;
+        std::int64_t y0 = line.y0;
+        std::int64_t x1 = line.x1;
+        std::int64_t y1 = line.y1;
+        if (x1 < x0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const std::int64_t dx = x1 - x0;
+        const std::int64_t dy = y1 - y0;
+        const std::int64_t abs_dy = dy < 0 ? -dy : dy;
+        const bool x_major = dx >= abs_dy;
+        const std::int64_t a = x_major ? dx : abs_dy;
+        if (a == 0 || !Framebuffer::on_screen(x0, y0) || !Framebuffer::on_screen(x1, y1)) [[unlikely]] {
+            traced += raster::line(screen, line.x0, line.y0, line.x1, line.y1, colour);
+            continue;
+        }
+        traces[count] = on_screen_trace(x0, y0, x_major, a, x_major ? abs_dy : dx, dy < 0 ? -1 : 1);
+        traced += a + 1;
+        const std::size_t group = 2 * std::min<std::size_t>(static_cast<std::size_t>(a), kLongest - 1) + x_major;
+        groups[count] = static_cast<std::uint8_t>(group);
+        ++first[group + 1];
+        ++count;
+    }
+    for (std::size_t group = 1; group <= kGroups; ++group)
+        first[group] = static_cast<std::uint16_t>(first[group] + first[group - 1]);
+    for (std::size_t i = 0; i < count; ++i)
+        order[first[groups[i]]++] = static_cast<std::uint16_t>(i);
+    for (std::size_t i = 0; i < count; ++i)
+        draw_trace(screen, traces[order[i]], colour);
+    return used;
 }
 
 // The row code without vector instructions: byte loops where runs of border
@@ -377,7 +454,7 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
         return 1;
     }
     if (Framebuffer::on_screen(x0, y0) && Framebuffer::on_screen(x1, y1)) {
-        trace_on_screen(screen, x0, y0, x_major, a, b, step_y, colour);
+        draw_trace(screen, on_screen_trace(x0, y0, x_major, a, b, step_y), colour);
         return a + 1;
     }
 
@@ -416,6 +493,14 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
         }
     }
     return last - first + 1;
+}
+
+std::int64_t lines(Framebuffer& screen, std::span<const Line> batch)
+{
+    std::int64_t traced = 0;
+    while (!batch.empty())
+        batch = batch.subspan(same_colour_lines(screen, batch, traced));
+    return traced;
 }
 
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)

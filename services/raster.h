@@ -7,6 +7,7 @@
 #include "services/framebuffer.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vantoli::raster {
@@ -23,6 +24,17 @@ void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour);
 // traced: the pixels of the line whose longer-axis coordinate is on screen.
 std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
                   Colour colour);
+
+// A line of a batch, with its colour.
+struct Line {
+    std::int64_t x0, y0, x1, y1;
+    Colour colour;
+};
+
+// Draws the lines as `line` would, one after another, and returns their traced
+// steps in all. Lines of one colour that follow each other are drawn in an order
+// of their own, which leaves the same pixels.
+std::int64_t lines(Framebuffer& screen, std::span<const Line> batch);
 
 // Midpoint circle of radius r around (cx, cy): (u, v) from (0, r), d = 1 - r,
 // each (u, v) reached lighting its eight reflections.

@@ -271,6 +271,137 @@ TEST_F(Display, GraphicsCursorFollowsEveryDrawingOperationOffScreen)
     }
 }
 
+// line_to_single draws the line line_to draws from the same ends widened to
+// double, and leaves the cursor where that does: ties to even, the limits for
+// far and non-finite values.
+TEST_F(Display, LinesToSingleEndsMatchLinesToTheirWidenedValues)
+{
+    constexpr float kFar = 3e8f;  // beyond the raster layer's limit
+    const float ends[][2] = {
+        {2.5f, 3.5f},
+        {-2.5f, -3.5f},
+        {0.49999997f, 639.5f},
+        {319.50003f, 240.49998f},
+        {kFar, -kFar},
+        {1e30f, 5},
+        {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()},
+        {std::numeric_limits<float>::quiet_NaN(), 7},
+        {268435456.0f, -268435456.0f},  // the limit itself
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(text_of(end[0], ", ", end[1]));
+        clear_screen();
+        set_pixel(320, 240, 15);
+        line_to(static_cast<double>(end[0]), static_cast<double>(end[1]));
+        const std::vector<Pixel> wide = lit_pixels();
+        const Point wide_cursor = graphics_cursor();
+        clear_screen();
+        set_pixel(320, 240, 15);
+        line_to_single(end[0], end[1]);
+        EXPECT_EQ(lit_pixels(), wide);
+        EXPECT_EQ(graphics_cursor().x, wide_cursor.x);
+        EXPECT_EQ(graphics_cursor().y, wide_cursor.y);
+    }
+}
+
+// A machine that notes the line count at each line alarm it is handed.
+class AlarmMachine final : public Machine {
+public:
+    std::vector<std::uint64_t> alarms;
+
+    std::int32_t hundredths_since_midnight() override { return 0; }
+    void wait_for_input() override { throw std::runtime_error("the test waited for a key"); }
+    void attend(std::uint32_t bits) override
+    {
+        if ((bits & kLineAlarmAttention) != 0)
+            alarms.push_back(line_count());
+    }
+};
+
+// The line alarm comes once, at the check after its line, wherever that line
+// falls among the lines waiting to be drawn (the list holds 512), whatever is
+// read, cleared or set in between; the line count goes on through all of it.
+TEST_F(Display, TheLineAlarmComesAtItsLineWhereverItFalls)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t alarm;  // set before the first line
+        int lines;
+        int between;  // after this many lines, `action` runs
+        void (*action)();
+        std::vector<std::uint64_t> expected;  // line counts at the alarms
+    };
+    const auto nothing = [] {};
+    const auto read = [] { static_cast<void>(screen()); };
+    const Case cases[] = {
+        {"the first line", 1, 3, 0, nothing, {1}},
+        {"the last line the list holds", 512, 600, 0, nothing, {512}},
+        {"the first line after it is drawn", 513, 600, 0, nothing, {513}},
+        {"lines beyond the third list", 1100, 1200, 0, nothing, {1100}},
+        {"the screen read before it", 300, 400, 200, read, {300}},
+        {"the screen read at its line", 300, 400, 300, read, {300}},
+        {"the screen read after it", 300, 400, 301, read, {300}},
+        {"the lines painted so far counted", 300, 400, 100, [] { static_cast<void>(painted_work()); }, {300}},
+        {"the screen cleared before it", 300, 400, 100, [] { clear_screen(); }, {300}},
+        {"the screen mode set before it", 700, 800, 650, [] { set_screen_mode(); }, {700}},
+        {"the foreground changed before it", 300, 400, 100, [] { set_foreground(3); }, {300}},
+        {"set to a line already passed", 0, 600, 50, [] { set_line_alarm(40); }, {}},
+        {"set to the line just drawn", 0, 600, 50, [] { set_line_alarm(50); }, {}},
+        {"set to the next line", 0, 600, 50, [] { set_line_alarm(51); }, {51}},
+        {"set anew after it came", 20, 600, 30, [] { set_line_alarm(590); }, {20, 590}},
+        {"moved on before it came", 20, 600, 10, [] { set_line_alarm(530); }, {530}},
+        {"none", 0, 600, 0, nothing, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        AlarmMachine machine;
+        attach_machine(machine);  // a new run: no line drawn yet
+        set_line_alarm(test.alarm);
+        for (int line = 1; line <= test.lines; ++line) {
+            line_to(line % 640, 7);
+            if (line == test.between)
+                test.action();
+        }
+        check_events();  // the check after the last line
+        EXPECT_EQ(machine.alarms, test.expected);
+        EXPECT_EQ(line_count(), static_cast<std::uint64_t>(test.lines));
+    }
+}
+
+// The screen version changes at every operation that changes the screen, each
+// line among them, and not when the screen is only read; a new run starts from
+// no version seen before, though its line count starts from 0 again.
+TEST_F(Display, TheScreenVersionChangesWithEveryChangeAndNeverComesBack)
+{
+    std::vector<std::uint64_t> seen = {screen_version()};
+    const auto changed = [&seen](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), screen_version()), 0);
+        seen.push_back(screen_version());
+    };
+    for (int run = 0; run < 2; ++run) {
+        QuietMachine machine;
+        attach_machine(machine);
+        changed("a new run");
+        EXPECT_EQ(line_count(), 0u);
+        for (int line = 0; line < 600; ++line) {
+            line_to(line % 100, 3);
+            changed("a line");
+        }
+        static_cast<void>(screen());
+        static_cast<void>(painted_work());
+        EXPECT_EQ(screen_version(), seen.back()) << "a read";
+        set_pixel(1, 1, 2);
+        changed("a pixel");
+        line_to(5, 5);
+        changed("a line after a pixel");
+        clear_screen();
+        changed("the screen cleared");
+        line_to(9, 9);
+        changed("a line after the clear");
+    }
+}
+
 // clear_screen and set_screen_mode blank the screen and home both cursors; only
 // set_screen_mode restores the foreground.
 TEST_F(Display, ClearAndScreenModeHomeTheCursors)

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <queue>
 #include <random>
 #include <sstream>
@@ -256,6 +258,81 @@ TEST(RasterLine, RandomLinesFollowTheRuleFromEitherEnd)
         auto backward = blank_screen();
         raster::line(*backward, x1, y1, x0, y0, kWhite);
         ASSERT_EQ(lit_pixels(*backward), expected);
+    }
+}
+
+// A batch may draw lines of one colour in any order, but must leave every pixel
+// as the same lines drawn one after another do, and trace as many steps.
+TEST(RasterLines, ABatchLightsWhatItsLinesLightOneAfterAnother)
+{
+    std::mt19937_64 random(20261224);
+    const auto coordinate = [&random](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+    };
+    // Segments of a globe's lengths, 0 to 40 pixels, chained end to end.
+    const auto chain = [&](std::size_t count, Colour colour) {
+        std::vector<raster::Line> batch;
+        std::int64_t x = 320, y = 240;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t to_x = std::clamp<std::int64_t>(x + coordinate(-40, 40), 0, kScreenWidth - 1);
+            const std::int64_t to_y = std::clamp<std::int64_t>(y + coordinate(-40, 40), 0, kScreenHeight - 1);
+            batch.push_back({x, y, to_x, to_y, colour});
+            x = to_x;
+            y = to_y;
+        }
+        return batch;
+    };
+    struct BatchCase {
+        std::string name;
+        std::vector<raster::Line> batch;
+    };
+    std::vector<BatchCase> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"a globe's worth in one colour", chain(496, 5)});
+    cases.push_back({"more lines of one colour than one sort takes", chain(1300, 6)});
+    {
+        // Points, lines longer than any globe's, and lines with an end off screen
+        // among ordinary ones.
+        std::vector<raster::Line> batch = chain(100, 9);
+        batch.insert(batch.begin() + 10, {17, 17, 17, 17, 9});
+        batch.insert(batch.begin() + 20, {0, 0, 639, 479, 9});
+        batch.insert(batch.begin() + 30, {5, 470, 600, 3, 9});
+        batch.insert(batch.begin() + 40, {-50, 100, 700, 130, 9});
+        batch.insert(batch.begin() + 50, {300, -raster::kCoordinateLimit, 310, raster::kCoordinateLimit, 9});
+        batch.insert(batch.begin() + 60, {-10, -10, -5, -20, 9});
+        cases.push_back({"points, long lines and clipped lines", batch});
+    }
+    {
+        // Crossing lines whose colours alternate: the later colour must win at
+        // every crossing, so no line may move past one of another colour.
+        std::vector<raster::Line> batch;
+        for (int i = 0; i < 300; ++i) {
+            const auto colour = static_cast<Colour>(1 + i % 3);
+            if (i % 2 == 0)
+                batch.push_back({100, 100 + i % 50, 200, 150 - i % 50, colour});
+            else
+                batch.push_back({150 - i % 50, 80, 100 + i % 50, 170, colour});
+        }
+        const std::vector<raster::Line> two_colours = chain(200, 0);
+        for (std::size_t i = 0; i < two_colours.size(); ++i) {
+            raster::Line line = two_colours[i];
+            line.colour = static_cast<Colour>(i / 7 % 2 == 0 ? 12 : 13);
+            batch.push_back(line);
+        }
+        cases.push_back({"overlapping lines of several colours", batch});
+    }
+    for (const BatchCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto one_by_one = blank_screen(1);
+        std::int64_t expected_steps = 0;
+        for (const raster::Line& line : test.batch)
+            expected_steps += raster::line(*one_by_one, line.x0, line.y0, line.x1, line.y1, line.colour);
+        auto batched = blank_screen(1);
+        EXPECT_EQ(raster::lines(*batched, test.batch), expected_steps);
+        const auto differing =
+            std::inner_product(batched->pixels.begin(), batched->pixels.end(), one_by_one->pixels.begin(),
+                               std::size_t{0}, std::plus<>(), std::not_equal_to<>());
+        EXPECT_EQ(differing, 0u) << "pixels unlike the lines drawn one after another";
     }
 }
 

@@ -55,9 +55,11 @@ TEST(Sines, EveryTabledArgumentIsFoundInTheTable)
         const auto* entry = detail::sine_table.find(stored);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->key, bits(stored));
-        const auto* by_bits = detail::sine_table.find(static_cast<float>(stored));
-        ASSERT_NE(by_bits, nullptr);
-        EXPECT_EQ(by_bits->key, bits(stored));
+        const auto single = static_cast<float>(stored);
+        const std::uint32_t slot = detail::SineTable::slot(single);
+        ASSERT_TRUE(detail::sine_table.holds(slot, single));
+        EXPECT_EQ(bits(detail::sine_table.sine_in(slot)), bits(entry->sine));
+        EXPECT_EQ(bits(detail::sine_table.cosine_in(slot)), bits(entry->cosine));
     }
 }
 
