@@ -5,7 +5,16 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#include <immintrin.h>
+#define VANTOLI_VECTOR_ROWS 1
+#define VANTOLI_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2")))
+#else
+#define VANTOLI_VECTOR_ROWS 0
+#endif
 
 namespace vantoli::raster {
 
@@ -241,15 +250,184 @@ std::size_t same_colour_lines(Framebuffer& screen, std::span<const Line> batch, 
     return used;
 }
 
-// The last column of the run of non-border pixels that holds `column`, found
-// with memchr rather than pixel by pixel.
-int run_end_from(std::span<const Colour, kScreenWidth> row, int column, Colour border)
-{
-    const Colour* const next = row.data() + column + 1;
-    const auto* found =
-        static_cast<const Colour*>(std::memchr(next, border, static_cast<std::size_t>(kScreenWidth - 1 - column)));
-    return found == nullptr ? kScreenWidth - 1 : static_cast<int>(found - row.data()) - 1;
-}
+// The row code without vector instructions: byte loops where runs of border
+// pixels are short, the C library's memchr and memset where runs are long.
+class PortableRow {
+public:
+    PortableRow(Colour* row, Colour border)
+        : m_row(row)
+        , m_border(border)
+    {
+    }
+
+    // The first column from `column` on that is not a border pixel; past `last` if
+    // there is none up to it.
+    int skip_border(int column, int last) const
+    {
+        while (column <= last && m_row[column] == m_border)
+            ++column;
+        return column;
+    }
+
+    // The first column of the run of non-border pixels that holds `column`.
+    int run_left(int column) const
+    {
+        while (column > 0 && m_row[column - 1] != m_border)
+            --column;
+        return column;
+    }
+
+    // The last column of the run of non-border pixels that holds `column`.
+    int run_right(int column) const
+    {
+        const auto* found = static_cast<const Colour*>(
+            std::memchr(m_row + column + 1, m_border, static_cast<std::size_t>(kScreenWidth - 1 - column)));
+        return found == nullptr ? kScreenWidth - 1 : static_cast<int>(found - m_row) - 1;
+    }
+
+    // Whether every pixel of columns left..right is of `colour`; eight at a time.
+    bool holds_only(int left, int right, Colour colour) const
+    {
+        const Colour* const begin = m_row + left;
+        const auto size = static_cast<std::size_t>(right - left + 1);
+        const std::uint64_t pattern = 0x0101010101010101ULL * colour;
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, begin + i, sizeof word);
+            if (word != pattern)
+                return false;
+        }
+        for (; i < size; ++i) {
+            if (begin[i] != colour)
+                return false;
+        }
+        return true;
+    }
+
+    void paint(int left, int right, Colour colour) const
+    {
+        std::memset(m_row + left, colour, static_cast<std::size_t>(right - left + 1));
+    }
+
+private:
+    Colour* m_row;
+    Colour m_border;
+};
+
+#if VANTOLI_VECTOR_ROWS
+// The row code with 64-byte vectors. A row is ten blocks of 64 pixels, each
+// block's border pixels one compare away from a 64-bit mask, so the end of a run
+// is a count of zero bits in the first block's mask that has one. Every block
+// lies within its row, so nothing outside the screen is ever read.
+class VectorRow {
+public:
+    static constexpr int kBlock = 64;
+    static constexpr int kBlocks = kScreenWidth / kBlock;
+    static_assert(kBlocks * kBlock == kScreenWidth);
+
+    VectorRow(Colour* row, Colour border)
+        : m_row(row)
+        , m_border(border)
+    {
+    }
+
+    // The byte loops stay for the short stretches: their exits are branches
+    // the processor predicts and runs on past, where a count of bits would make
+    // the next row's search wait for this row's loads.
+    int skip_border(int column, int last) const
+    {
+        while (column <= last && m_row[column] == m_border)
+            ++column;
+        return column;
+    }
+
+    int run_left(int column) const
+    {
+        while (column > 0 && m_row[column - 1] != m_border)
+            --column;
+        return column;
+    }
+
+    VANTOLI_VECTOR_TARGET int run_right(int column) const
+    {
+        int block = column / kBlock;
+        // The pixel at `column` is not a border pixel, so its bit is clear.
+        std::uint64_t borders = matching(block, m_border) & (~std::uint64_t{0} << (column % kBlock));
+        while (borders == 0) {
+            if (++block == kBlocks)
+                return kScreenWidth - 1;
+            borders = matching(block, m_border);
+        }
+        return block * kBlock + __builtin_ctzll(borders) - 1;
+    }
+
+    VANTOLI_VECTOR_TARGET bool holds_only(int left, int right, Colour colour) const
+    {
+        for (int block = left / kBlock; block <= right / kBlock; ++block)
+            if ((~matching(block, colour) & span_bits(block, left, right)) != 0)
+                return false;
+        return true;
+    }
+
+    // Two stores of the widest size that fits, from either end, overlapping in
+    // the middle: every byte written lies in the run.
+    VANTOLI_VECTOR_TARGET void paint(int left, int right, Colour colour) const
+    {
+        Colour* const begin = m_row + left;
+        Colour* const end = m_row + right + 1;
+        const int size = right - left + 1;
+        const __m512i pixels = _mm512_set1_epi8(static_cast<char>(colour));
+        if (size >= 64) {
+            for (Colour* at = begin; at < end - 64; at += 64)
+                _mm512_storeu_si512(at, pixels);
+            _mm512_storeu_si512(end - 64, pixels);
+        } else if (size >= 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(begin), _mm512_castsi512_si256(pixels));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), _mm512_castsi512_si256(pixels));
+        } else if (size >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(begin), _mm512_castsi512_si128(pixels));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), _mm512_castsi512_si128(pixels));
+        } else {
+            const std::uint64_t word = 0x0101010101010101ULL * colour;
+            if (size >= 8) {
+                std::memcpy(begin, &word, 8);
+                std::memcpy(end - 8, &word, 8);
+            } else if (size >= 4) {
+                std::memcpy(begin, &word, 4);
+                std::memcpy(end - 4, &word, 4);
+            } else {
+                begin[0] = colour;
+                end[-1] = colour;
+                begin[size / 2] = colour;
+            }
+        }
+    }
+
+private:
+    // The pixels of block `block` that are of `colour`, one bit each.
+    VANTOLI_VECTOR_TARGET std::uint64_t matching(int block, Colour colour) const
+    {
+        const __m512i pixels = _mm512_loadu_si512(m_row + block * kBlock);
+        return _mm512_cmpeq_epi8_mask(pixels, _mm512_set1_epi8(static_cast<char>(colour)));
+    }
+
+    // The bits of columns left..right within block `block` (one that holds some of them).
+    static std::uint64_t span_bits(int block, int left, int right)
+    {
+        const int first = block * kBlock;
+        std::uint64_t bits = ~std::uint64_t{0};
+        if (left > first)
+            bits <<= left - first;
+        if (right < first + kBlock - 1)
+            bits &= ~std::uint64_t{0} >> (first + kBlock - 1 - right);
+        return bits;
+    }
+
+    Colour* m_row;
+    Colour m_border;
+};
+#endif
 
 // A span of a fill in its border colour, in the form the loop below follows it.
 struct SimpleSpan {
@@ -265,10 +443,9 @@ struct SimpleSpan {
 // goes on as the next span with nothing to push. It stops before touching a row
 // that is not that case, which the general loop then takes as it is; true if so,
 // false if the chain ended (no run in the span, or the screen's edge ahead).
-// Apart, so that its few variables stay in registers around the library calls.
-[[gnu::noinline]] bool follow_simple_rows(Colour* pixels, SimpleSpan& span, Colour border, std::uint64_t& painted)
+template <typename Row> bool follow_simple_rows(Colour* pixels, SimpleSpan& span, Colour border, std::uint64_t& painted)
 {
-    Colour* row = pixels + span.row_y * kScreenWidth;
+    Colour* row_pixels = pixels + span.row_y * kScreenWidth;
     const std::ptrdiff_t step = span.direction * kScreenWidth;
     // The rows beyond this one before the screen's edge, so that the loop counts down one number.
     int rows_ahead = span.direction > 0 ? kScreenHeight - 1 - span.row_y : span.row_y;
@@ -276,33 +453,23 @@ struct SimpleSpan {
     int last = span.last;
     std::uint64_t count = painted;
     for (;;) {
-        const auto pixels_of_row = std::span<Colour, kScreenWidth>(row, kScreenWidth);
-        int column = first;
-        while (column <= last && row[column] == border)
-            ++column;
+        const Row row(row_pixels, border);
+        const int column = row.skip_border(first, last);
         if (column > last)
             break;
-        if (column > 0 && row[column - 1] != border) {
-            span = {static_cast<int>((row - pixels) / kScreenWidth), first, last, span.direction};
+        const int run_right = row.run_right(column);
+        if ((column > 0 && row_pixels[column - 1] != border) || run_right > last ||
+            row.skip_border(run_right + 2, last) <= last) {
+            span = {static_cast<int>((row_pixels - pixels) / kScreenWidth), first, last, span.direction};
             painted = count;
             return true;
         }
-        const int run_right = run_end_from(pixels_of_row, column, border);
-        int after = run_right + 2;
-        while (after <= last && row[after] == border)
-            ++after;
-        if (run_right > last || after <= last) {
-            span = {static_cast<int>((row - pixels) / kScreenWidth), first, last, span.direction};
-            painted = count;
-            return true;
-        }
-        const auto size = static_cast<std::size_t>(run_right - column + 1);
-        std::memset(row + column, border, size);
-        count += size;
+        row.paint(column, run_right, border);
+        count += static_cast<std::uint64_t>(run_right - column + 1);
         if (rows_ahead == 0)
             break;
         --rows_ahead;
-        row += step;
+        row_pixels += step;
         first = column;
         last = run_right;
     }
@@ -310,23 +477,21 @@ struct SimpleSpan {
     return false;
 }
 
-// Whether every one of the `size` pixels from `begin` is of `colour`; eight at a time.
-bool holds_only(const Colour* begin, std::size_t size, Colour colour)
+// The loop above on its own, so that its few variables stay in registers
+// around the row code's calls, apart from the general loop's many.
+[[gnu::noinline]] bool follow_simple_portable_rows(Colour* pixels, SimpleSpan& span, Colour border,
+                                                   std::uint64_t& painted)
 {
-    const std::uint64_t pattern = 0x0101010101010101ULL * colour;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, begin + i, sizeof word);
-        if (word != pattern)
-            return false;
-    }
-    for (; i < size; ++i) {
-        if (begin[i] != colour)
-            return false;
-    }
-    return true;
+    return follow_simple_rows<PortableRow>(pixels, span, border, painted);
 }
+
+#if VANTOLI_VECTOR_ROWS
+VANTOLI_VECTOR_TARGET __attribute__((flatten, noinline)) bool
+follow_simple_vector_rows(Colour* pixels, SimpleSpan& span, Colour border, std::uint64_t& painted)
+{
+    return follow_simple_rows<VectorRow>(pixels, span, border, painted);
+}
+#endif
 
 }  // namespace
 
@@ -413,10 +578,22 @@ void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t 
         midpoint_arc(r, 0, r, r < 0 ? 0 : r, checked_reflections(screen, cx, cy, colour));
 }
 
-Filler::Filler(std::size_t capacity)
+Filler::Filler(std::size_t capacity, RowCode code)
     : m_capacity(capacity)
+    , m_vector_rows(code == RowCode::fastest && vector_rows_available())
 {
     m_work.reserve(capacity);
+}
+
+bool Filler::vector_rows_available()
+{
+#if VANTOLI_VECTOR_ROWS
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return available;
+#else
+    return false;
+#endif
 }
 
 bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
@@ -426,24 +603,31 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
         return true;
     const int x = static_cast<int>(seed_x);
     const int y = static_cast<int>(seed_y);
-    const auto seed_row = screen.row(y);
-    if (seed_row[x] == border)
+    if (screen.at(x, y) == border)
         return true;
-
-    // The seed's run is painted, and passes the fill on both ways, whatever it holds.
-    int left = x;
-    while (left > 0 && seed_row[left - 1] != border)
-        --left;
-    const int right = run_end_from(seed_row, x, border);
-    std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
-    m_painted = static_cast<std::uint64_t>(right - left + 1);
-    m_work.clear();
-    const Span span{static_cast<std::int16_t>(y + 1), static_cast<std::int16_t>(left), static_cast<std::int16_t>(right),
-                    1};
+    if (m_vector_rows)
+        return fill_vector_rows(screen, x, y, fill, border);
     // Every fill of the demo is in its border colour: no run there can already
     // be wholly of the fill colour, so that test is compiled out of its loop.
-    return fill == border ? spread<true>(screen, y, span, fill, border) : spread<false>(screen, y, span, fill, border);
+    return fill == border ? fill_rows<PortableRow, true>(screen, x, y, fill, border)
+                          : fill_rows<PortableRow, false>(screen, x, y, fill, border);
 }
+
+#if VANTOLI_VECTOR_ROWS
+// The whole fill compiled for the vector instructions, the row code inlined.
+VANTOLI_VECTOR_TARGET __attribute__((flatten)) bool Filler::fill_vector_rows(Framebuffer& screen, int x, int y,
+                                                                             Colour fill, Colour border)
+{
+    return fill == border ? fill_rows<VectorRow, true>(screen, x, y, fill, border)
+                          : fill_rows<VectorRow, false>(screen, x, y, fill, border);
+}
+#else
+bool Filler::fill_vector_rows(Framebuffer& screen, int x, int y, Colour fill, Colour border)
+{
+    return fill == border ? fill_rows<PortableRow, true>(screen, x, y, fill, border)
+                          : fill_rows<PortableRow, false>(screen, x, y, fill, border);
+}
+#endif
 
 // Scanline flood fill. A span names a row and the columns of the run it was
 // found from; every run of that row touching those columns is painted and
@@ -451,12 +635,13 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
 // only beyond the parent run, since within it that row is done. Beyond the
 // seed's row, a run already wholly of the fill colour passes nothing on, which
 // is what ends a fill whose fill colour is not its border colour. The first run
-// found ahead is the next span, without a trip through the list. The span in
-// hand and the painted count live in locals, which the compiler can keep in
-// registers around the library calls.
-template <bool kFillIsBorder>
-bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Colour border)
+// that passes the fill on ahead is the next span, without a trip through the
+// list. The span in hand and the painted count live in locals, which the
+// compiler can keep in registers around the row code's calls.
+template <typename Row, bool kFillIsBorder>
+bool Filler::fill_rows(Framebuffer& screen, int x, int y, Colour fill, Colour border)
 {
+    m_work.clear();
     bool finished = true;
     const auto push = [&](int row, int left, int right, int direction) {
         if (row < 0 || row >= kScreenHeight)
@@ -468,15 +653,22 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
         m_work.push_back({static_cast<std::int16_t>(row), static_cast<std::int16_t>(left),
                           static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
     };
-    // The seed's run passes the fill on upwards through the list, downwards at once.
-    push(seed_y - 1, span.left, span.right, -1);
     Colour* const pixels = screen.pixels.data();
-    std::uint64_t painted = m_painted;
-    int row_y = span.y;
-    int first = span.left;
-    int last = span.right;
-    int direction = span.direction;
+
+    // The seed's run is painted, and passes the fill on both ways, whatever it
+    // holds: upwards through the list, downwards at once.
+    const Row seed_row(pixels + y * kScreenWidth, border);
+    const int left = seed_row.run_left(x);
+    const int right = seed_row.run_right(x);
+    seed_row.paint(left, right, fill);
+    std::uint64_t painted = static_cast<std::uint64_t>(right - left + 1);
+    push(y - 1, left, right, -1);
+    int row_y = y + 1;
+    int first = left;
+    int last = right;
+    int direction = 1;
     bool have_span = row_y < kScreenHeight;
+
     for (;;) {
         if (!have_span) {
             if (m_work.empty() || !finished)
@@ -491,17 +683,25 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
         have_span = false;
         if constexpr (kFillIsBorder) {
             SimpleSpan simple{row_y, first, last, direction};
-            if (!follow_simple_rows(pixels, simple, border, painted))
+#if VANTOLI_VECTOR_ROWS
+            constexpr bool vector = std::is_same_v<Row, VectorRow>;
+#else
+            constexpr bool vector = false;
+#endif
+            bool handed_over = false;
+            if constexpr (vector)
+                handed_over = follow_simple_vector_rows(pixels, simple, border, painted);
+            else
+                handed_over = follow_simple_portable_rows(pixels, simple, border, painted);
+            if (!handed_over)
                 continue;
             row_y = simple.row_y;
             first = simple.first;
             last = simple.last;
         }
-        const auto row = std::span<Colour, kScreenWidth>(pixels + row_y * kScreenWidth, kScreenWidth);
+        const Row row(pixels + row_y * kScreenWidth, border);
         const int ahead = row_y + direction;
-        int column = first;
-        while (column <= last && row[column] == border)
-            ++column;
+        int column = row.skip_border(first, last);
         if (column > last)
             continue;
         // The first run that passes the fill on goes on as the next span, the others through the list.
@@ -509,18 +709,14 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
         int next_last = 0;
         bool first_run = true;
         do {
-            int run_left = column;
-            while (run_left > 0 && row[run_left - 1] != border)
-                --run_left;
-            const int run_right = run_end_from(row, column, border);
-            Colour* const begin = row.data() + run_left;
-            const auto size = static_cast<std::size_t>(run_right - run_left + 1);
-            const bool paint = kFillIsBorder || !holds_only(begin, size, fill);
+            const int run_left = row.run_left(column);
+            const int run_right = row.run_right(column);
+            const bool paint = kFillIsBorder || !row.holds_only(run_left, run_right, fill);
             if (paint) {
-                std::memset(begin, fill, size);
-                painted += size;
+                row.paint(run_left, run_right, fill);
+                painted += static_cast<std::uint64_t>(run_right - run_left + 1);
             }
-            if (paint || row_y == seed_y) {
+            if (paint || row_y == y) {
                 if (first_run) {
                     next_first = run_left;
                     next_last = run_right;
@@ -534,9 +730,7 @@ bool Filler::spread(Framebuffer& screen, int seed_y, Span span, Colour fill, Col
                 if (run_right > last)
                     push(row_y - direction, last + 1, run_right, -direction);
             }
-            column = run_right + 2;
-            while (column <= last && row[column] == border)
-                ++column;
+            column = row.skip_border(run_right + 2, last);
         } while (column <= last);
         if (have_span) {
             row_y = ahead;
