@@ -272,12 +272,19 @@ struct Allowed {
     std::optional<Colour> never_over;  // a fill never paints over its border
 };
 
+// The mirror's fill runs the portable row code, so that where the display's own
+// fill runs the vector one, every fill compares the two.
+std::unique_ptr<raster::Filler> mirror_filler(std::size_t capacity)
+{
+    return std::make_unique<raster::Filler>(capacity, raster::Filler::RowCode::portable);
+}
+
 // The fuzzer's state across inputs: the machine, the mirror and the screen before each operation.
 class Session {
 public:
     Session()
         : m_mirror(new GuardedScreen)
-        , m_mirror_filler(std::make_unique<raster::Filler>())
+        , m_mirror_filler(mirror_filler(raster::Filler::kScreenCapacity))
     {
         m_mirror->before.fill(kCanary);
         m_mirror->after.fill(kCanary);
@@ -289,7 +296,7 @@ public:
         attach_machine(m_machine);
         if (m_small_capacity) {
             set_fill_capacity(raster::Filler::kScreenCapacity);
-            m_mirror_filler = std::make_unique<raster::Filler>();
+            m_mirror_filler = mirror_filler(raster::Filler::kScreenCapacity);
             m_small_capacity = false;
         }
         copy_screen(m_mirror->screen, screen());
@@ -477,7 +484,7 @@ private:
             name = "set_fill_capacity";
             const auto spans = data.ConsumeIntegralInRange<std::size_t>(0, 64);
             set_fill_capacity(spans);
-            m_mirror_filler = std::make_unique<raster::Filler>(spans);
+            m_mirror_filler = mirror_filler(spans);
             m_small_capacity = true;
             allowed.box = {1, 1, 0, 0};
             break;

@@ -184,14 +184,13 @@ std::uint64_t circle_pixels(std::int64_t r)
         serve_line_event();
 }
 
-#if defined(__x86_64__)
-// Whether a converted coordinate is within the raster layer's limit.
-constexpr bool within_limit(std::int64_t rounded)
+// Whether a converted coordinate is within the raster layer's limit (unused where
+// the conversions have no fast path, as in the web build).
+[[maybe_unused]] constexpr bool within_limit(std::int64_t rounded)
 {
     return static_cast<std::uint64_t>(rounded + raster::kCoordinateLimit) <=
         static_cast<std::uint64_t>(2 * raster::kCoordinateLimit);
 }
-#endif
 
 // to_pixel without the fast path: the limits for NaN and far values, else the
 // nearest integer.

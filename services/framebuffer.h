@@ -17,7 +17,7 @@ using Colour = std::uint8_t;
 
 // The screen as colour indices 0-15, row-major, 640 x 480.
 struct Framebuffer {
-    std::array<Colour, kScreenWidth * kScreenHeight> pixels{};
+    alignas(64) std::array<Colour, kScreenWidth * kScreenHeight> pixels{};
 
     std::span<Colour, kScreenWidth> row(int y)
     {

@@ -7,6 +7,14 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#include <immintrin.h>
+#define VANTOLI_VECTOR_ROWS 1
+#define VANTOLI_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2")))
+#else
+#define VANTOLI_VECTOR_ROWS 0
+#endif
+
 namespace vantoli::raster {
 
 namespace {
@@ -241,33 +249,184 @@ std::size_t same_colour_lines(Framebuffer& screen, std::span<const Line> batch, 
     return used;
 }
 
-// The last column of the run of non-border pixels that holds `column`, found
-// with memchr rather than pixel by pixel.
-int run_end_from(std::span<const Colour, kScreenWidth> row, int column, Colour border)
-{
-    const Colour* const next = row.data() + column + 1;
-    const auto* found =
-        static_cast<const Colour*>(std::memchr(next, border, static_cast<std::size_t>(kScreenWidth - 1 - column)));
-    return found == nullptr ? kScreenWidth - 1 : static_cast<int>(found - row.data()) - 1;
-}
+// The row code without vector instructions: byte loops where runs of border
+// pixels are short, the C library's memchr and memset where runs are long.
+class PortableRow {
+public:
+    PortableRow(Colour* row, Colour border)
+        : m_row(row)
+        , m_border(border)
+    {
+    }
 
-// Whether every one of the `size` pixels from `begin` is of `colour`; eight at a time.
-bool holds_only(const Colour* begin, std::size_t size, Colour colour)
-{
-    const std::uint64_t pattern = 0x0101010101010101ULL * colour;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, begin + i, sizeof word);
-        if (word != pattern)
-            return false;
+    // The first column from `column` on that is not a border pixel; past `last` if
+    // there is none up to it.
+    int skip_border(int column, int last) const
+    {
+        while (column <= last && m_row[column] == m_border)
+            ++column;
+        return column;
     }
-    for (; i < size; ++i) {
-        if (begin[i] != colour)
-            return false;
+
+    // The first column of the run of non-border pixels that holds `column`.
+    int run_left(int column) const
+    {
+        while (column > 0 && m_row[column - 1] != m_border)
+            --column;
+        return column;
     }
-    return true;
-}
+
+    // The last column of the run of non-border pixels that holds `column`.
+    int run_right(int column) const
+    {
+        const auto* found = static_cast<const Colour*>(
+            std::memchr(m_row + column + 1, m_border, static_cast<std::size_t>(kScreenWidth - 1 - column)));
+        return found == nullptr ? kScreenWidth - 1 : static_cast<int>(found - m_row) - 1;
+    }
+
+    // Whether every pixel of columns left..right is of `colour`; eight at a time.
+    bool holds_only(int left, int right, Colour colour) const
+    {
+        const Colour* const begin = m_row + left;
+        const auto size = static_cast<std::size_t>(right - left + 1);
+        const std::uint64_t pattern = 0x0101010101010101ULL * colour;
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, begin + i, sizeof word);
+            if (word != pattern)
+                return false;
+        }
+        for (; i < size; ++i) {
+            if (begin[i] != colour)
+                return false;
+        }
+        return true;
+    }
+
+    void paint(int left, int right, Colour colour) const
+    {
+        std::memset(m_row + left, colour, static_cast<std::size_t>(right - left + 1));
+    }
+
+private:
+    Colour* m_row;
+    Colour m_border;
+};
+
+#if VANTOLI_VECTOR_ROWS
+// The row code with 64-byte vectors. A row is ten blocks of 64 pixels, each
+// block's border pixels one compare away from a 64-bit mask, so the end of a run
+// is a count of zero bits in the first block's mask that has one. Every block
+// lies within its row, so nothing outside the screen is ever read.
+class VectorRow {
+public:
+    static constexpr int kBlock = 64;
+    static constexpr int kBlocks = kScreenWidth / kBlock;
+    static_assert(kBlocks * kBlock == kScreenWidth);
+
+    VectorRow(Colour* row, Colour border)
+        : m_row(row)
+        , m_border(border)
+    {
+    }
+
+    // The byte loops stay for the short stretches: their exits are branches
+    // the processor predicts and runs on past, where a count of bits would make
+    // the next row's search wait for this row's loads.
+    int skip_border(int column, int last) const
+    {
+        while (column <= last && m_row[column] == m_border)
+            ++column;
+        return column;
+    }
+
+    int run_left(int column) const
+    {
+        while (column > 0 && m_row[column - 1] != m_border)
+            --column;
+        return column;
+    }
+
+    VANTOLI_VECTOR_TARGET int run_right(int column) const
+    {
+        int block = column / kBlock;
+        // The pixel at `column` is not a border pixel, so its bit is clear.
+        std::uint64_t borders = matching(block, m_border) & (~std::uint64_t{0} << (column % kBlock));
+        while (borders == 0) {
+            if (++block == kBlocks)
+                return kScreenWidth - 1;
+            borders = matching(block, m_border);
+        }
+        return block * kBlock + __builtin_ctzll(borders) - 1;
+    }
+
+    VANTOLI_VECTOR_TARGET bool holds_only(int left, int right, Colour colour) const
+    {
+        for (int block = left / kBlock; block <= right / kBlock; ++block)
+            if ((~matching(block, colour) & span_bits(block, left, right)) != 0)
+                return false;
+        return true;
+    }
+
+    // Two stores of the widest size that fits, from either end, overlapping in
+    // the middle: every byte written lies in the run.
+    VANTOLI_VECTOR_TARGET void paint(int left, int right, Colour colour) const
+    {
+        Colour* const begin = m_row + left;
+        Colour* const end = m_row + right + 1;
+        const int size = right - left + 1;
+        const __m512i pixels = _mm512_set1_epi8(static_cast<char>(colour));
+        if (size >= 64) {
+            for (Colour* at = begin; at < end - 64; at += 64)
+                _mm512_storeu_si512(at, pixels);
+            _mm512_storeu_si512(end - 64, pixels);
+        } else if (size >= 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(begin), _mm512_castsi512_si256(pixels));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), _mm512_castsi512_si256(pixels));
+        } else if (size >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(begin), _mm512_castsi512_si128(pixels));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), _mm512_castsi512_si128(pixels));
+        } else {
+            const std::uint64_t word = 0x0101010101010101ULL * colour;
+            if (size >= 8) {
+                std::memcpy(begin, &word, 8);
+                std::memcpy(end - 8, &word, 8);
+            } else if (size >= 4) {
+                std::memcpy(begin, &word, 4);
+                std::memcpy(end - 4, &word, 4);
+            } else {
+                begin[0] = colour;
+                end[-1] = colour;
+                begin[size / 2] = colour;
+            }
+        }
+    }
+
+private:
+    // The pixels of block `block` that are of `colour`, one bit each.
+    VANTOLI_VECTOR_TARGET std::uint64_t matching(int block, Colour colour) const
+    {
+        const __m512i pixels = _mm512_loadu_si512(m_row + block * kBlock);
+        return _mm512_cmpeq_epi8_mask(pixels, _mm512_set1_epi8(static_cast<char>(colour)));
+    }
+
+    // The bits of columns left..right within block `block` (one that holds some of them).
+    static std::uint64_t span_bits(int block, int left, int right)
+    {
+        const int first = block * kBlock;
+        std::uint64_t bits = ~std::uint64_t{0};
+        if (left > first)
+            bits <<= left - first;
+        if (right < first + kBlock - 1)
+            bits &= ~std::uint64_t{0} >> (first + kBlock - 1 - right);
+        return bits;
+    }
+
+    Colour* m_row;
+    Colour m_border;
+};
+#endif
 
 }  // namespace
 
@@ -354,10 +513,22 @@ void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t 
         midpoint_arc(r, 0, r, r < 0 ? 0 : r, checked_reflections(screen, cx, cy, colour));
 }
 
-Filler::Filler(std::size_t capacity)
+Filler::Filler(std::size_t capacity, RowCode code)
     : m_capacity(capacity)
+    , m_vector_rows(code == RowCode::fastest && vector_rows_available())
 {
     m_work.reserve(capacity);
+}
+
+bool Filler::vector_rows_available()
+{
+#if VANTOLI_VECTOR_ROWS
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return available;
+#else
+    return false;
+#endif
 }
 
 bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill, Colour border)
@@ -367,10 +538,30 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
         return true;
     const int x = static_cast<int>(seed_x);
     const int y = static_cast<int>(seed_y);
-    const auto seed_row = screen.row(y);
-    if (seed_row[x] == border)
+    if (screen.at(x, y) == border)
         return true;
+    if (m_vector_rows)
+        return fill_vector_rows(screen, x, y, fill, border);
+    return fill_rows<PortableRow>(screen, x, y, fill, border);
+}
 
+#if VANTOLI_VECTOR_ROWS
+// The whole fill compiled for the vector instructions, the row code inlined.
+VANTOLI_VECTOR_TARGET __attribute__((flatten)) bool Filler::fill_vector_rows(Framebuffer& screen, int x, int y,
+                                                                             Colour fill, Colour border)
+{
+    return fill_rows<VectorRow>(screen, x, y, fill, border);
+}
+#else
+bool Filler::fill_vector_rows(Framebuffer& screen, int x, int y, Colour fill, Colour border)
+{
+    return fill_rows<PortableRow>(screen, x, y, fill, border);
+}
+#endif
+
+// The seed (x, y) is on screen and not a border pixel.
+template <typename Row> bool Filler::fill_rows(Framebuffer& screen, int x, int y, Colour fill, Colour border)
+{
     m_work.clear();
     bool finished = true;
     const auto push = [&](int row, int left, int right, int direction) {
@@ -384,20 +575,19 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
                           static_cast<std::int16_t>(right), static_cast<std::int8_t>(direction)});
     };
     // Paints a run unless it already is wholly of the fill colour; says which.
-    const auto paint = [&](Colour* begin, std::size_t size) {
-        if (fill != border && holds_only(begin, size, fill))
+    const auto paint = [&](const Row& row, int left, int right) {
+        if (fill != border && row.holds_only(left, right, fill))
             return false;
-        std::memset(begin, fill, size);
-        m_painted += size;
+        row.paint(left, right, fill);
+        m_painted += static_cast<std::uint64_t>(right - left + 1);
         return true;
     };
 
     // The seed's run is painted, and passes the fill on both ways, whatever it holds.
-    int left = x;
-    while (left > 0 && seed_row[left - 1] != border)
-        --left;
-    const int right = run_end_from(seed_row, x, border);
-    std::memset(seed_row.data() + left, fill, static_cast<std::size_t>(right - left + 1));
+    const Row seed_row(screen.row(y).data(), border);
+    const int left = seed_row.run_left(x);
+    const int right = seed_row.run_right(x);
+    seed_row.paint(left, right, fill);
     m_painted = static_cast<std::uint64_t>(right - left + 1);
     push(y - 1, left, right, -1);
     Span span{static_cast<std::int16_t>(y + 1), static_cast<std::int16_t>(left), static_cast<std::int16_t>(right), 1};
@@ -422,18 +612,15 @@ bool Filler::fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y,
         const int direction = span.direction;
         const int first = span.left;
         const int last = span.right;
-        const auto row = screen.row(row_y);
+        const Row row(screen.row(row_y).data(), border);
         int column = first;
         for (;;) {
-            while (column <= last && row[column] == border)
-                ++column;
+            column = row.skip_border(column, last);
             if (column > last)
                 break;
-            int run_left = column;
-            while (run_left > 0 && row[run_left - 1] != border)
-                --run_left;
-            const int run_right = run_end_from(row, column, border);
-            const bool painted = paint(row.data() + run_left, static_cast<std::size_t>(run_right - run_left + 1));
+            const int run_left = row.run_left(column);
+            const int run_right = row.run_right(column);
+            const bool painted = paint(row, run_left, run_right);
             if (painted || row_y == y) {
                 const int ahead = row_y + direction;
                 if (!have_span && ahead >= 0 && ahead < kScreenHeight) {

@@ -54,7 +54,17 @@ public:
     // beside it reaches it back, at most once per such pair of touching runs.
     static constexpr std::size_t kScreenCapacity = 3 * (kScreenWidth / 2) * kScreenHeight + 3 * 3 * kScreenWidth + 2;
 
-    explicit Filler(std::size_t capacity = kScreenCapacity);
+    // The code that searches and paints the rows: plain loops and the C
+    // library's memchr and memset, or where the processor has them, 64-pixel
+    // vector blocks whose border pixels are bit masks (chosen at run time).
+    enum class RowCode { fastest, portable };
+
+    explicit Filler(std::size_t capacity = kScreenCapacity, RowCode code = RowCode::fastest);
+
+    // Whether this processor runs the vector row code.
+    static bool vector_rows_available();
+    // Whether this Filler does.
+    bool uses_vector_rows() const { return m_vector_rows; }
 
     // False if the work list ran out; the screen is then partly filled.
     bool fill(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour fill, Colour border);
@@ -71,8 +81,12 @@ private:
         std::int8_t direction;  // the row the span was found from lies at y - direction
     };
     static_assert(sizeof(Span) == 8);
+    template <typename Row> bool fill_rows(Framebuffer& screen, int x, int y, Colour fill, Colour border);
+    bool fill_vector_rows(Framebuffer& screen, int x, int y, Colour fill, Colour border);
+
     std::vector<Span> m_work;
     std::size_t m_capacity;
+    bool m_vector_rows;
     std::uint64_t m_painted = 0;
 };
 

@@ -551,14 +551,50 @@ std::size_t changed_pixels(const Framebuffer& before, const Framebuffer& after)
     return changed;
 }
 
+}  // namespace
+
+namespace vantoli::raster {
+
+void PrintTo(Filler::RowCode code, std::ostream* out)
+{
+    *out << (code == Filler::RowCode::portable ? "portable" : "fastest");
+}
+
+}  // namespace vantoli::raster
+
+namespace {
+
+// Every fill test runs with each row code: the vector one where this processor
+// has it (and the portable one again where it has not), and the portable one.
+class RasterFill : public ::testing::TestWithParam<raster::Filler::RowCode> {
+protected:
+    static raster::Filler make_filler(std::size_t capacity = raster::Filler::kScreenCapacity)
+    {
+        return raster::Filler(capacity, GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(RowCodes, RasterFill,
+                         ::testing::Values(raster::Filler::RowCode::fastest, raster::Filler::RowCode::portable),
+                         [](const ::testing::TestParamInfo<raster::Filler::RowCode>& info) {
+                             return info.param == raster::Filler::RowCode::portable ? "portable" : "fastest";
+                         });
+
+// The fastest row code is the vector one exactly where the processor has it.
+TEST(RasterFillRowCode, FastestIsTheVectorCodeWhereAvailable)
+{
+    EXPECT_EQ(raster::Filler().uses_vector_rows(), raster::Filler::vector_rows_available());
+    EXPECT_FALSE(raster::Filler(raster::Filler::kScreenCapacity, raster::Filler::RowCode::portable).uses_vector_rows());
+}
+
 // A fill seeded at the centre of a circle in its border colour paints exactly the
 // disc, and reports each pixel it painted once, for every radius up to 300, also where the screen's edges clip the
 // circle.
-TEST(RasterFill, StaysInsideACircleOfItsBorderColour)
+TEST_P(RasterFill, StaysInsideACircleOfItsBorderColour)
 {
     const Pixel centres[] = {{320, 240}, {0, 0}, {639, 479}, {3, 200}, {600, 470}, {150, 1}};
     auto screen = blank_screen();
-    raster::Filler filler;
+    raster::Filler filler = make_filler();
     for (std::int64_t r = 1; r <= 300; ++r) {
         for (const auto& [cx, cy] : centres) {
             screen->pixels.fill(kBlack);
@@ -585,7 +621,7 @@ struct FillCase {
 // Fills of small pictures set at (100, 100) on a screen of the border colour,
 // worked out by hand: 4-connectivity, the pre-coloured-run rule, fills that must
 // turn back on themselves, and a fill in its own border colour.
-TEST(RasterFill, SmallPictures)
+TEST_P(RasterFill, SmallPictures)
 {
     const std::vector<FillCase> cases = {
         {"no leak through a diagonal gap",
@@ -767,7 +803,7 @@ TEST(RasterFill, SmallPictures)
         paint_art(*screen, 100, 100, fill.before);
         auto expected = blank_screen(kBorderColour);
         paint_art(*expected, 100, 100, fill.after);
-        raster::Filler filler;
+        raster::Filler filler = make_filler();
         EXPECT_TRUE(filler.fill(*screen, 100 + fill.seed_x, 100 + fill.seed_y, fill.fill, fill.border));
         const int width = static_cast<int>(fill.after.find('\n'));
         const int height = static_cast<int>(std::count(fill.after.begin(), fill.after.end(), '\n'));
@@ -777,7 +813,7 @@ TEST(RasterFill, SmallPictures)
 }
 
 // The screen's edges bound a fill like border pixels do.
-TEST(RasterFill, TheScreenEdgesBoundIt)
+TEST_P(RasterFill, TheScreenEdgesBoundIt)
 {
     const std::vector<std::pair<Pixel, std::string>> corners = {
         {{0, 0}, "oo#\noo#\n###\n"},
@@ -793,20 +829,20 @@ TEST(RasterFill, TheScreenEdgesBoundIt)
         paint_art(*screen, static_cast<int>(corner.first), static_cast<int>(corner.second), before);
         const std::int64_t seed_x = corner.first == 0 ? 0 : kScreenWidth - 1;
         const std::int64_t seed_y = corner.second == 0 ? 0 : kScreenHeight - 1;
-        raster::Filler filler;
+        raster::Filler filler = make_filler();
         EXPECT_TRUE(filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour));
         EXPECT_EQ(read_art(*screen, static_cast<int>(corner.first), static_cast<int>(corner.second), 3, 3), after);
     }
 }
 
 // A seed off screen paints nothing, even next to an open screen.
-TEST(RasterFill, SeedOffScreenPaintsNothing)
+TEST_P(RasterFill, SeedOffScreenPaintsNothing)
 {
     constexpr std::int64_t limit = raster::kCoordinateLimit;
     const Pixel seeds[] = {
         {-1, 0},    {0, -1},     {kScreenWidth, 0}, {0, kScreenHeight}, {-1, -1}, {kScreenWidth, kScreenHeight},
         {limit, 5}, {5, -limit}, {-limit, -limit}};
-    raster::Filler filler;
+    raster::Filler filler = make_filler();
     for (const auto& [x, y] : seeds) {
         SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         auto screen = blank_screen();
@@ -818,10 +854,10 @@ TEST(RasterFill, SeedOffScreenPaintsNothing)
 }
 
 // A blank screen fills whole from any seed.
-TEST(RasterFill, FullScreen)
+TEST_P(RasterFill, FullScreen)
 {
     const Pixel seeds[] = {{0, 0}, {639, 479}, {320, 240}, {639, 0}, {17, 400}};
-    raster::Filler filler;
+    raster::Filler filler = make_filler();
     for (const auto& [x, y] : seeds) {
         SCOPED_TRACE("seed (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         auto screen = blank_screen();
@@ -862,7 +898,7 @@ void flood(Framebuffer& screen, int seed_x, int seed_y, Colour fill, Colour bord
 
 // Whole-screen patterns that leave the most runs pending fill exactly the
 // 4-connected region with the default work list, which never runs out.
-TEST(RasterFill, WholeScreenPatternsNeverExhaustTheDefaultWorkList)
+TEST_P(RasterFill, WholeScreenPatternsNeverExhaustTheDefaultWorkList)
 {
     struct Pattern {
         const char* name;
@@ -877,7 +913,7 @@ TEST(RasterFill, WholeScreenPatternsNeverExhaustTheDefaultWorkList)
         {"serpentine columns", [](int x, int y) { return x % 2 == 1 && y != ((x / 2) % 2 == 0 ? 479 : 0); }},
         {"a diagonal staircase", [](int x, int y) { return (x + y) % 3 == 0 && x + y != 0; }},
     };
-    raster::Filler filler;
+    raster::Filler filler = make_filler();
     for (const Pattern& pattern : patterns) {
         SCOPED_TRACE(pattern.name);
         auto screen = blank_screen();
@@ -892,15 +928,16 @@ TEST(RasterFill, WholeScreenPatternsNeverExhaustTheDefaultWorkList)
     }
 }
 
-// Random mazes of border pixels fill exactly their 4-connected region, also when
+// Random mazes of border pixels (sparse ones too, whose runs are long) fill
+// exactly their 4-connected region, also when
 // the seed's row is strewn with pixels of the fill colour (its runs pass the fill
 // on whatever they hold), and count each painted pixel once.
-TEST(RasterFill, RandomMazesFillTheir4ConnectedRegion)
+TEST_P(RasterFill, RandomMazesFillTheir4ConnectedRegion)
 {
     std::mt19937 random(7);
-    raster::Filler filler;
+    raster::Filler filler = make_filler();
     for (const bool strewn_seed_row : {false, true}) {
-        for (const int percent : {20, 35, 45, 55}) {
+        for (const int percent : {2, 20, 35, 45, 55}) {
             for (int trial = 0; trial < 3; ++trial) {
                 SCOPED_TRACE(std::to_string(percent) + "% border, trial " + std::to_string(trial) +
                              (strewn_seed_row ? ", fill colour strewn over the seed's row" : ""));
@@ -931,9 +968,9 @@ TEST(RasterFill, RandomMazesFillTheir4ConnectedRegion)
 // A seed's row made only of one-pixel runs of the fill colour between border
 // pixels, open above and below: every run is reached again from both sides, and
 // the fill still finishes, with the default work list, and paints every other pixel.
-TEST(RasterFill, ASeedRowOfPreFilledRunsFinishes)
+TEST_P(RasterFill, ASeedRowOfPreFilledRunsFinishes)
 {
-    raster::Filler filler;
+    raster::Filler filler = make_filler();
     for (const int seed_y : {0, 240, kScreenHeight - 1}) {
         SCOPED_TRACE("seed row " + std::to_string(seed_y));
         auto screen = blank_screen();
@@ -951,7 +988,7 @@ TEST(RasterFill, ASeedRowOfPreFilledRunsFinishes)
 
 // A work list too small for the region reports that it ran out, and a Filler can
 // be used again afterwards.
-TEST(RasterFill, ReportsAnExhaustedWorkList)
+TEST_P(RasterFill, ReportsAnExhaustedWorkList)
 {
     const std::string serpentine = "#########\n"
                                    "#.#...#.#\n"
@@ -963,13 +1000,13 @@ TEST(RasterFill, ReportsAnExhaustedWorkList)
         SCOPED_TRACE("capacity " + std::to_string(capacity));
         auto screen = blank_screen(kBorderColour);
         paint_art(*screen, 100, 100, serpentine);
-        raster::Filler filler(capacity);
+        raster::Filler filler = make_filler(capacity);
         EXPECT_FALSE(filler.fill(*screen, 101, 101, kFillColour, kBorderColour));
     }
     {
         SCOPED_TRACE("a blank screen with room for no span, then a strip on the top row");
         auto screen = blank_screen();
-        raster::Filler filler(0);
+        raster::Filler filler = make_filler(0);
         EXPECT_FALSE(filler.fill(*screen, 320, 240, kFillColour, kBorderColour));
         // The strip's only neighbour row is the border row below it, the span
         // that goes straight on without the list.
@@ -977,6 +1014,81 @@ TEST(RasterFill, ReportsAnExhaustedWorkList)
         paint_art(*strip, 100, 0, ".....");
         EXPECT_TRUE(filler.fill(*strip, 102, 0, kFillColour, kBorderColour));
         EXPECT_EQ(read_art(*strip, 99, 0, 7, 2), "#ooooo#\n#######\n");
+    }
+}
+
+// Runs of every length, starting on and around each 64-pixel boundary of a row
+// and ending anywhere up to the row's end, on the screen's first and last rows
+// and one between: the seed's run (other colours in it), and the run found from
+// it on the row beside, which juts out beyond it on both sides and is black,
+// wholly of the fill colour (painted by neither code, so not counted), or of the
+// fill colour but for its first or last pixel. Each run is painted exactly and
+// nothing else is touched.
+TEST_P(RasterFill, RunsOfEveryLengthAnywhereInARow)
+{
+    std::vector<int> starts;
+    for (int boundary = 0; boundary <= kScreenWidth; boundary += 64)
+        for (const int offset : {-1, 0, 1, 5})
+            if (boundary + offset >= 0 && boundary + offset < kScreenWidth)
+                starts.push_back(boundary + offset);
+    enum class Beside { black, fill, fill_but_first, fill_but_last };
+    struct Case {
+        const char* name;
+        int jut;
+        Beside beside;
+    };
+    const Case cases[] = {
+        {"the same columns beside", 0, Beside::black},
+        {"one more on each side", 1, Beside::black},
+        {"70 more on each side", 70, Beside::black},
+        {"the same columns, wholly of the fill colour", 0, Beside::fill},
+        {"70 more, wholly of the fill colour", 70, Beside::fill},
+        {"70 more, of the fill colour but its last pixel", 70, Beside::fill_but_last},
+        {"one more, of the fill colour but its first pixel", 1, Beside::fill_but_first},
+    };
+    const std::pair<int, int> rows[] = {{0, 1}, {kScreenHeight - 1, kScreenHeight - 2}, {200, 201}};
+    auto screen = blank_screen(kBorderColour);
+    raster::Filler filler = make_filler();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        for (const auto& [seed_y, beside_y] : rows) {
+            for (const int left : starts) {
+                for (int right = left; right < kScreenWidth; ++right) {
+                    const int beside_left = std::max(0, left - test.jut);
+                    const int beside_right = std::min(kScreenWidth - 1, right + test.jut);
+                    auto seed_row = screen->row(seed_y);
+                    auto beside_row = screen->row(beside_y);
+                    for (int x = left; x <= right; ++x)
+                        seed_row[static_cast<std::size_t>(x)] = x % 3 == 0 ? kOtherColour : kBlack;
+                    for (int x = beside_left; x <= beside_right; ++x)
+                        beside_row[static_cast<std::size_t>(x)] = test.beside == Beside::black ? kBlack : kFillColour;
+                    if (test.beside == Beside::fill_but_first)
+                        beside_row[static_cast<std::size_t>(beside_left)] = kBlack;
+                    if (test.beside == Beside::fill_but_last)
+                        beside_row[static_cast<std::size_t>(beside_right)] = kBlack;
+
+                    ASSERT_TRUE(filler.fill(*screen, (left + right) / 2, seed_y, kFillColour, kBorderColour));
+                    const std::uint64_t beside_painted =
+                        test.beside == Beside::fill ? 0 : static_cast<std::uint64_t>(beside_right - beside_left + 1);
+                    ASSERT_EQ(filler.painted(), static_cast<std::uint64_t>(right - left + 1) + beside_painted)
+                        << "run " << left << ".." << right << " on row " << seed_y;
+                    for (int y = std::max(0, std::min(seed_y, beside_y) - 1);
+                         y <= std::min(kScreenHeight - 1, std::max(seed_y, beside_y) + 1); ++y) {
+                        const int run_left = y == seed_y ? left : beside_left;
+                        const int run_right = y == seed_y ? right : beside_right;
+                        const bool has_run = y == seed_y || y == beside_y;
+                        for (int x = 0; x < kScreenWidth; ++x) {
+                            const bool inside = has_run && x >= run_left && x <= run_right;
+                            ASSERT_EQ(screen->at(x, y), inside ? kFillColour : kBorderColour)
+                                << "pixel (" << x << ", " << y << "), run " << left << ".." << right << " on row "
+                                << seed_y;
+                        }
+                    }
+                    std::fill(seed_row.begin(), seed_row.end(), kBorderColour);
+                    std::fill(beside_row.begin(), beside_row.end(), kBorderColour);
+                }
+            }
+        }
     }
 }
 
