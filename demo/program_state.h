@@ -4,8 +4,10 @@
 
 #include "services/keyboard_events.h"
 
+#include <bit>
 #include <compare>
 #include <concepts>
+#include <cstdint>
 
 namespace vantoli::demo {
 
@@ -37,6 +39,13 @@ public:
     friend bool operator==(const Single& variable, Number value)
     {
         check_events();
+        // Against a constant that a single holds exactly, other than zero (whose
+        // two signs are equal), equal values are equal bits: one integer compare,
+        // with no unordered case to test apart.
+        if (__builtin_constant_p(value) && value != 0 &&
+            static_cast<double>(static_cast<float>(value)) == static_cast<double>(value))
+            return std::bit_cast<std::uint32_t>(variable.m_value) ==
+                std::bit_cast<std::uint32_t>(static_cast<float>(value));
         return static_cast<double>(variable.m_value) == static_cast<double>(value);
     }
     template <typename Number>

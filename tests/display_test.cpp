@@ -286,7 +286,10 @@ TEST_F(Display, LinesToSingleEndsMatchLinesToTheirWidenedValues)
         {1e30f, 5},
         {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()},
         {std::numeric_limits<float>::quiet_NaN(), 7},
-        {268435456.0f, -268435456.0f},  // the limit itself
+        {268435456.0f, -268435456.0f},    // the limit itself
+        {268435424.0f, -268435488.0f},    // the single below the limit, the one beyond it
+        {2147483648.0f, -2147483648.0f},  // 2^31: beyond 32 bits, and the least 32-bit integer
+        {3e9f, -3e9f},
     };
     for (const auto& end : ends) {
         SCOPED_TRACE(text_of(end[0], ", ", end[1]));

@@ -41,4 +41,34 @@ TEST(Single, OrderingsCompareTheStoredValueAsADouble)
     }
 }
 
+// Equality with the constants the program writes, which may be tested on the
+// stored bits, gives what the comparison of the values as doubles gives: both
+// zeros equal 0, a constant no single holds equals no variable, NaN nothing.
+TEST(Single, EqualityWithAConstantIsTheEqualityOfTheValues)
+{
+    Single variable;
+    variable = 1;
+    EXPECT_TRUE(variable == 1);
+    EXPECT_FALSE(variable == 2);
+    EXPECT_FALSE(variable == -1);
+    EXPECT_TRUE(variable == 1.0);
+    EXPECT_TRUE(variable == 1.0f);
+    variable = -0.0;
+    EXPECT_TRUE(variable == 0);
+    EXPECT_TRUE(variable == -0.0);
+    variable = 0;
+    EXPECT_TRUE(variable == -0.0);
+    EXPECT_FALSE(variable == 1);
+    variable = 0.1;  // the single nearest 0.1, a little more than the double
+    EXPECT_FALSE(variable == 0.1);
+    EXPECT_TRUE(variable == 0.1f);
+    variable = 16777217;  // stored as 2^24, the nearest single
+    EXPECT_FALSE(variable == 16777217);
+    EXPECT_TRUE(variable == 16777216);
+    variable = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(variable == 1);
+    EXPECT_FALSE(variable == 0);
+    EXPECT_FALSE(variable == std::numeric_limits<double>::quiet_NaN());
+}
+
 }  // namespace
