@@ -370,8 +370,9 @@ public:
         return true;
     }
 
-    // Two stores of the widest size that fits, from either end, overlapping in
-    // the middle: every byte written lies in the run.
+    // Stores of the widest size that fits, from the left end on, and one more
+    // that ends at the right end, overlapping the one before: every byte
+    // written lies in the run, and no store is a library call.
     VANTOLI_VECTOR_TARGET void paint(int left, int right, Colour colour) const
     {
         Colour* const begin = m_row + left;
