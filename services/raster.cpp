@@ -250,11 +250,12 @@ std::size_t same_colour_lines(Framebuffer& screen, std::span<const Line> batch, 
     return used;
 }
 
-// The row code without vector instructions: byte loops where runs of border
-// pixels are short, the C library's memchr and memset where runs are long.
-class PortableRow {
+// What both row codes search pixel by pixel: the short stretches, whose loops'
+// exits are branches the processor predicts and runs on past, where a count of
+// bits would make the next row's search wait for this row's loads.
+class ByteLoopRow {
 public:
-    PortableRow(Colour* row, Colour border)
+    ByteLoopRow(Colour* row, Colour border)
         : m_row(row)
         , m_border(border)
     {
@@ -276,6 +277,17 @@ public:
             --column;
         return column;
     }
+
+protected:
+    Colour* m_row;
+    Colour m_border;
+};
+
+// The row code without vector instructions: byte loops where runs of border
+// pixels are short, the C library's memchr and memset where runs are long.
+class PortableRow : public ByteLoopRow {
+public:
+    using ByteLoopRow::ByteLoopRow;
 
     // The last column of the run of non-border pixels that holds `column`.
     int run_right(int column) const
@@ -309,10 +321,6 @@ public:
     {
         std::memset(m_row + left, colour, static_cast<std::size_t>(right - left + 1));
     }
-
-private:
-    Colour* m_row;
-    Colour m_border;
 };
 
 #if VANTOLI_VECTOR_ROWS
@@ -320,34 +328,13 @@ private:
 // block's border pixels one compare away from a 64-bit mask, so the end of a run
 // is a count of zero bits in the first block's mask that has one. Every block
 // lies within its row, so nothing outside the screen is ever read.
-class VectorRow {
+class VectorRow : public ByteLoopRow {
 public:
     static constexpr int kBlock = 64;
     static constexpr int kBlocks = kScreenWidth / kBlock;
     static_assert(kBlocks * kBlock == kScreenWidth);
 
-    VectorRow(Colour* row, Colour border)
-        : m_row(row)
-        , m_border(border)
-    {
-    }
-
-    // The byte loops stay for the short stretches: their exits are branches
-    // the processor predicts and runs on past, where a count of bits would make
-    // the next row's search wait for this row's loads.
-    int skip_border(int column, int last) const
-    {
-        while (column <= last && m_row[column] == m_border)
-            ++column;
-        return column;
-    }
-
-    int run_left(int column) const
-    {
-        while (column > 0 && m_row[column - 1] != m_border)
-            --column;
-        return column;
-    }
+    using ByteLoopRow::ByteLoopRow;
 
     VANTOLI_VECTOR_TARGET int run_right(int column) const
     {
@@ -424,9 +411,6 @@ private:
             bits &= ~std::uint64_t{0} >> (first + kBlock - 1 - right);
         return bits;
     }
-
-    Colour* m_row;
-    Colour m_border;
 };
 #endif
 
