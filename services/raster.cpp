@@ -371,11 +371,15 @@ public:
                 _mm512_storeu_si512(at, pixels);
             _mm512_storeu_si512(end - 64, pixels);
         } else if (size >= 32) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(begin), _mm512_castsi512_si256(pixels));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), _mm512_castsi512_si256(pixels));
+            // Narrower vectors of their own, not the wide one's lower half: GCC 12
+            // takes that cast's undefined upper lanes for uninitialised values.
+            const __m256i half = _mm256_set1_epi8(static_cast<char>(colour));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(begin), half);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), half);
         } else if (size >= 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(begin), _mm512_castsi512_si128(pixels));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), _mm512_castsi512_si128(pixels));
+            const __m128i quarter = _mm_set1_epi8(static_cast<char>(colour));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(begin), quarter);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), quarter);
         } else {
             const std::uint64_t word = 0x0101010101010101ULL * colour;
             if (size >= 8) {
@@ -668,15 +672,12 @@ bool Filler::fill_rows(Framebuffer& screen, int x, int y, Colour fill, Colour bo
         have_span = false;
         if constexpr (kFillIsBorder) {
             SimpleSpan simple{row_y, first, last, direction};
-#if VANTOLI_VECTOR_ROWS
-            constexpr bool vector = std::is_same_v<Row, VectorRow>;
-#else
-            constexpr bool vector = false;
-#endif
             bool handed_over = false;
-            if constexpr (vector)
+#if VANTOLI_VECTOR_ROWS
+            if constexpr (std::is_same_v<Row, VectorRow>)
                 handed_over = follow_simple_vector_rows(pixels, simple, border, painted);
             else
+#endif
                 handed_over = follow_simple_portable_rows(pixels, simple, border, painted);
             if (!handed_over)
                 continue;
