@@ -141,6 +141,34 @@ constexpr auto kLineReciprocals = [] {
     return reciprocals;
 }();
 
+// A line as the rule traces it: from the end with the smaller x (either if
+// equal), with extents a >= b along its longer and its other axis.
+struct LineSteps {
+    std::int64_t x0, y0;  // the end it is traced from
+    std::int64_t x1, y1;  // the other
+    std::int64_t a, b;
+    std::int64_t step_y;  // -1 or 1: the way y goes from (x0, y0)
+    bool x_major;
+};
+
+LineSteps line_steps(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+{
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const std::int64_t dx = x1 - x0;
+    const std::int64_t dy = y1 - y0;
+    const std::int64_t abs_dy = dy < 0 ? -dy : dy;
+    const bool x_major = dx >= abs_dy;
+    return {x0, y0, x1, y1, x_major ? dx : abs_dy, x_major ? abs_dy : dx, dy < 0 ? -1 : 1, x_major};
+}
+
+bool wholly_on_screen(const LineSteps& line)
+{
+    return Framebuffer::on_screen(line.x0, line.y0) && Framebuffer::on_screen(line.x1, line.y1);
+}
+
 // A line whose two ends are on screen, so every pixel between is: no bounds
 // tests, and no branch per pixel. minor(j) = floor((4jb + 3a) / 4a) comes from
 // a 24.40 fixed-point product with the rounded-up reciprocal of 4a, which gives
@@ -156,17 +184,16 @@ struct Trace {
     std::uint64_t increment;
 };
 
-Trace on_screen_trace(std::int64_t x0, std::int64_t y0, bool x_major, std::int64_t a, std::int64_t b,
-                      std::int64_t step_y)
+Trace on_screen_trace(const LineSteps& line)
 {
-    assert(a > 0 && a < kScreenWidth && b >= 0 && b <= a);
-    const std::uint64_t reciprocal = kLineReciprocals[static_cast<std::size_t>(a)];
-    return {static_cast<std::int32_t>(y0 * kScreenWidth + x0),
-            static_cast<std::int32_t>(step_y * kScreenWidth),
-            static_cast<std::int32_t>(a + 1),
-            x_major,
-            static_cast<std::uint64_t>(3 * a) * reciprocal,
-            static_cast<std::uint64_t>(4 * b) * reciprocal};
+    assert(line.a > 0 && line.a < kScreenWidth && line.b >= 0 && line.b <= line.a);
+    const std::uint64_t reciprocal = kLineReciprocals[static_cast<std::size_t>(line.a)];
+    return {static_cast<std::int32_t>(line.y0 * kScreenWidth + line.x0),
+            static_cast<std::int32_t>(line.step_y * kScreenWidth),
+            static_cast<std::int32_t>(line.a + 1),
+            line.x_major,
+            static_cast<std::uint64_t>(3 * line.a) * reciprocal,
+            static_cast<std::uint64_t>(4 * line.b) * reciprocal};
 }
 
 void draw_trace(Framebuffer& screen, const Trace& trace, Colour colour)
@@ -217,26 +244,15 @@ std::size_t same_colour_lines(Framebuffer& screen, std::span<const Line> batch, 
     std::size_t count = 0;
     for (; used < most && batch[used].colour == colour; ++used) {
         const Line& line = batch[used];
-        std::int64_t x0 = line.x0;
-        std::int64_t y0 = line.y0;
-        std::int64_t x1 = line.x1;
-        std::int64_t y1 = line.y1;
-        if (x1 < x0) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-        }
-        const std::int64_t dx = x1 - x0;
-        const std::int64_t dy = y1 - y0;
-        const std::int64_t abs_dy = dy < 0 ? -dy : dy;
-        const bool x_major = dx >= abs_dy;
-        const std::int64_t a = x_major ? dx : abs_dy;
-        if (a == 0 || !Framebuffer::on_screen(x0, y0) || !Framebuffer::on_screen(x1, y1)) [[unlikely]] {
+        const LineSteps steps = line_steps(line.x0, line.y0, line.x1, line.y1);
+        if (steps.a == 0 || !wholly_on_screen(steps)) [[unlikely]] {
             traced += raster::line(screen, line.x0, line.y0, line.x1, line.y1, colour);
             continue;
         }
-        traces[count] = on_screen_trace(x0, y0, x_major, a, x_major ? abs_dy : dx, dy < 0 ? -1 : 1);
-        traced += a + 1;
-        const std::size_t group = 2 * std::min<std::size_t>(static_cast<std::size_t>(a), kLongest - 1) + x_major;
+        traces[count] = on_screen_trace(steps);
+        traced += steps.a + 1;
+        const std::size_t group =
+            2 * std::min<std::size_t>(static_cast<std::size_t>(steps.a), kLongest - 1) + steps.x_major;
         groups[count] = static_cast<std::uint8_t>(group);
         ++first[group + 1];
         ++count;
@@ -492,38 +508,29 @@ void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour)
 std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
                   Colour colour)
 {
-    if (x1 < x0) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
-    const std::int64_t dx = x1 - x0;
-    const std::int64_t dy = y1 - y0;
-    const std::int64_t abs_dy = dy < 0 ? -dy : dy;
-    const std::int64_t step_y = dy < 0 ? -1 : 1;
-    const bool x_major = dx >= abs_dy;
-    const std::int64_t a = x_major ? dx : abs_dy;
-    const std::int64_t b = x_major ? abs_dy : dx;
-    if (a == 0) {
-        put(screen, x0, y0, colour);
+    const LineSteps steps = line_steps(x0, y0, x1, y1);
+    if (steps.a == 0) {
+        put(screen, steps.x0, steps.y0, colour);
         return 1;
     }
-    if (Framebuffer::on_screen(x0, y0) && Framebuffer::on_screen(x1, y1)) {
-        draw_trace(screen, on_screen_trace(x0, y0, x_major, a, b, step_y), colour);
-        return a + 1;
+    if (wholly_on_screen(steps)) {
+        draw_trace(screen, on_screen_trace(steps), colour);
+        return steps.a + 1;
     }
+    const auto [from_x, from_y, to_x, to_y, a, b, step_y, x_major] = steps;
 
     // The j for which the major coordinate is on screen.
     std::int64_t first = 0;
     std::int64_t last = a;
     if (x_major) {
-        first = std::max(first, -x0);
-        last = std::min(last, kScreenWidth - 1 - x0);
+        first = std::max(first, -from_x);
+        last = std::min(last, kScreenWidth - 1 - from_x);
     } else if (step_y > 0) {
-        first = std::max(first, -y0);
-        last = std::min(last, kScreenHeight - 1 - y0);
+        first = std::max(first, -from_y);
+        last = std::min(last, kScreenHeight - 1 - from_y);
     } else {
-        first = std::max(first, y0 - (kScreenHeight - 1));
-        last = std::min(last, y0);
+        first = std::max(first, from_y - (kScreenHeight - 1));
+        last = std::min(last, from_y);
     }
     if (first > last)
         return 0;
@@ -537,9 +544,9 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
     numerator -= minor * denominator;
     for (std::int64_t j = first; j <= last; ++j) {
         if (x_major)
-            put(screen, x0 + j, y0 + step_y * minor, colour);
+            put(screen, from_x + j, from_y + step_y * minor, colour);
         else
-            put(screen, x0 + minor, y0 + step_y * j, colour);
+            put(screen, from_x + minor, from_y + step_y * j, colour);
         numerator += 4 * b;
         if (numerator >= denominator) {
             numerator -= denominator;
