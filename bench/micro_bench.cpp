@@ -118,10 +118,11 @@ void print_line_80_characters(benchmark::State& state)
 }
 BENCHMARK(print_line_80_characters);
 
-void draw_globe_radius_150(benchmark::State& state)
+// One globe of the given radius at the screen's centre, drawn again and again.
+void draw_globe_of_radius(benchmark::State& state, float radius)
 {
     start_afresh();
-    demo::radius = 150;
+    demo::radius = radius;
     demo::center_x = 320;
     demo::center_y = 240;
     for (auto _ : state) {
@@ -129,20 +130,19 @@ void draw_globe_radius_150(benchmark::State& state)
         demo::draw_globe();
     }
 }
+
+void draw_globe_radius_150(benchmark::State& state)
+{
+    draw_globe_of_radius(state, 150);
+}
 BENCHMARK(draw_globe_radius_150);
 
-// A globe of radius 0: every line is the one pixel at its centre, so this is
-// nearly all vertex steps (496 of them) and line bookkeeping.
+// A globe of radius 0: 496 vertex steps whose lines are the one pixel at its
+// centre. A point takes the batch's careful path, so this is not the vertex
+// steps alone: each line costs a call of the single-line code too.
 void draw_globe_radius_0(benchmark::State& state)
 {
-    start_afresh();
-    demo::radius = 0;
-    demo::center_x = 320;
-    demo::center_y = 240;
-    for (auto _ : state) {
-        demo::pass = 1;
-        demo::draw_globe();
-    }
+    draw_globe_of_radius(state, 0);
 }
 BENCHMARK(draw_globe_radius_0);
 
