@@ -3,21 +3,25 @@
 #include "platform/command_line.h"
 #include "platform/sdl/window.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace {
 
+using vantoli::sdl::Filter;
 using vantoli::sdl::Scaling;
 using vantoli::sdl::WindowOptions;
 
-constexpr const char* kUsage = "usage: vantoli [--speed N] [--integer-scale]\n"
+constexpr const char* kUsage = "usage: vantoli [--speed N] [--window] [--scale N] [--integer-scale]\n"
+                               "               [--scaling sharp|nearest]\n"
                                "       vantoli -h | --help | --version\n";
 
 constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with black bars and sharp pixels;\n"
-                              "Alt+Enter switches to a window and back. Any key leaves the title screen,\n"
-                              "F2 pauses, F1 says farewell and the next key ends it.\n"
+                              "Alt+Enter switches to a window and back. The window is the largest whole\n"
+                              "multiple of 640x480 within 90 % of the screen. Any key leaves the title\n"
+                              "screen, F2 pauses, F1 says farewell and the next key ends it.\n"
                               "\n"
                               "Keys typed while the globes run are kept, up to 16, as a keyboard buffer keeps\n"
                               "them: the next pause or farewell takes the oldest at once.\n"
@@ -26,18 +30,30 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "  --speed N        draw N globes a second on average (a decimal such as 0.5, 2\n"
                               "                   or 30; default 2, a pace a person can follow), or max: as\n"
                               "                   fast as the drawing goes\n"
+                              "  --window         start in a window rather than full screen\n"
+                              "  --scale N        start in a window N times 640x480 (a whole number; one too\n"
+                              "                   large for the screen is made to fit)\n"
                               "  --integer-scale  scale by the largest whole factor that fits, for even pixels\n"
                               "                   (default: as large as fits at 4:3)\n"
+                              "  --scaling nearest  at a scale that is not whole, nearest-neighbour: hard\n"
+                              "                   edges, pixels of uneven width (default: sharp, the largest\n"
+                              "                   whole factor and then linear, for pixels of even width)\n"
                               "  -h, --help       show this text\n"
                               "  --version        show the version\n"
                               "\n"
                               "Exit status: 0 when the demo ended or its window was closed, 1 if no display\n"
                               "could be opened or the demo stopped with an error, 2 for a bad command line.\n";
 
+// More than any screen takes: the window clamps what does not fit.
+constexpr std::uint64_t kLargestScale = 64;
+
 // The options; each is read in main below.
 constexpr vantoli::command_line::Option kOptions[] = {
     {.name = "--speed", .takes_value = true},
+    {.name = "--window"},
+    {.name = "--scale", .takes_value = true},
     {.name = "--integer-scale"},
+    {.name = "--scaling", .takes_value = true},
     {.name = "--help", .short_name = "-h", .ends_reading = true},
     {.name = "--version", .ends_reading = true},
 };
@@ -73,7 +89,21 @@ int main(int argc, char** argv)
             return usage_error(error);
         window.speed = *parsed;
     }
+    window.windowed = given->has("--window");
+    if (const auto scale = given->value("--scale")) {
+        const auto parsed = vantoli::command_line::parse_count("--scale", *scale, kLargestScale, error);
+        if (!parsed)
+            return usage_error(error);
+        window.scale = static_cast<int>(*parsed);
+        window.windowed = true;
+    }
     if (given->has("--integer-scale"))
         window.scaling = Scaling::integer;
+    if (const auto filter = given->value("--scaling")) {
+        if (*filter == "nearest")
+            window.filter = Filter::nearest;
+        else if (*filter != "sharp")
+            return usage_error(vantoli::command_line::bad_value("--scaling", *filter, "sharp or nearest"));
+    }
     return vantoli::sdl::run_in_window(window);
 }

@@ -7,6 +7,9 @@ namespace vantoli::sdl {
 // What the command line asks of the window.
 struct WindowOptions {
     Scaling scaling = Scaling::fit;
+    Filter filter = Filter::sharp;
+    bool windowed = false;  // start in a window rather than full screen
+    int scale = 0;          // the window's multiple of 640 x 480; 0: the largest that fits
     double speed = 2;  // globes a second, calm enough to watch; 0: full speed
 };
 
