@@ -4,6 +4,7 @@
 #include "platform/sdl/window.h"
 
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,9 +121,8 @@ std::optional<std::string> parse_command(int argc, char** argv, Command& command
     return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The whole program, after the command line: main() only stands guard.
+int run(int argc, char** argv)
 {
     Command command;
     if (const auto error = parse_command(argc, argv, command))
@@ -138,4 +138,20 @@ int main(int argc, char** argv)
         return 0;
     }
     return vantoli::sdl::run_in_window(command.window);
+}
+
+}  // namespace
+
+// Whatever escapes (a thread that cannot be started, memory that runs out) is
+// one line and status 1, never an abort.
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "vantoli: %s\n", failure.what());
+    } catch (...) {
+        std::fputs("vantoli: an unexpected failure\n", stderr);
+    }
+    return 1;
 }
