@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -47,7 +48,7 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
 // More than any screen takes: the window clamps what does not fit.
 constexpr std::uint64_t kLargestScale = 64;
 
-// The options; each is read in main below.
+// The options; each is read in run below.
 constexpr vantoli::command_line::Option kOptions[] = {
     {.name = "--speed", .takes_value = true},
     {.name = "--window"},
@@ -64,9 +65,8 @@ int usage_error(const std::string& message)
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The whole program: main() only stands guard.
+int run(int argc, char** argv)
 {
     std::string error;
     const auto given = vantoli::command_line::read(kOptions, argc, argv, error);
@@ -106,4 +106,20 @@ int main(int argc, char** argv)
             return usage_error(vantoli::command_line::bad_value("--scaling", *filter, "sharp or nearest"));
     }
     return vantoli::sdl::run_in_window(window);
+}
+
+}  // namespace
+
+// Whatever escapes (a thread that cannot be started, memory that runs out) is
+// one line and status 1, never an abort.
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "vantoli: %s\n", failure.what());
+    } catch (...) {
+        std::fputs("vantoli: an unexpected failure\n", stderr);
+    }
+    return 1;
 }
