@@ -106,12 +106,13 @@ void PicturePainter::lay_out(int width, int height, PictureRect place, Filter fi
     m_width = width;
     m_height = height;
     m_place = place;
-    m_filter = filter;
     m_colours = colours;
     m_columns = scale_taps(kScreenWidth, place.width, filter);
     m_rows = scale_taps(kScreenHeight, place.height, filter);
     reach(m_columns, m_column_begin, m_column_end);
     reach(m_rows, m_row_begin, m_row_end);
+    for (auto& row : m_scaled_rows)
+        row.resize(static_cast<std::size_t>(std::max(place.width, 0)));
 }
 
 bool PicturePainter::laid_out_for(int width, int height, PictureRect place) const
@@ -143,28 +144,16 @@ std::span<const PictureRect> PicturePainter::paint_changes(const Framebuffer& fr
 {
     assert(target.width >= m_width && target.height >= m_height);
     find_changes(frame);
-    // The linear filter reads one source pixel beyond each side.
-    const int margin = m_filter == Filter::sharp ? 1 : 0;
     std::size_t shown = 0;
     for (std::size_t i = 0; i < m_changed_count; ++i) {
         const PictureRect& changed = m_changed[i];
         for (int y = changed.y; y < changed.y + changed.height; ++y)
             std::memcpy(m_painted->row(y).data() + changed.x, frame.row(y).data() + changed.x,
                         static_cast<std::size_t>(changed.width));
-        const int x0 = std::max(changed.x - margin, 0);
-        const int y0 = std::max(changed.y - margin, 0);
-        const int x1 = std::min(changed.x + changed.width + margin, kScreenWidth);
-        const int y1 = std::min(changed.y + changed.height + margin, kScreenHeight);
-        const PictureRect source{x0, y0, x1 - x0, y1 - y0};
-        const int left = m_column_begin[static_cast<std::size_t>(x0)];
-        const int right = m_column_end[static_cast<std::size_t>(x1)];
-        const int top = m_row_begin[static_cast<std::size_t>(y0)];
-        const int bottom = m_row_end[static_cast<std::size_t>(y1)];
-        if (left >= right || top >= bottom)
-            continue;  // below 1x a source pixel can fall between two shown ones
-        paint_source_rectangle(frame, target, source);
+        const PictureRect painted = paint_source_rectangle(frame, target, changed);
         // The list is read front to back and written behind the reading.
-        m_changed[shown++] = {m_place.x + left, m_place.y + top, right - left, bottom - top};
+        if (painted.width > 0 && painted.height > 0)
+            m_changed[shown++] = painted;
     }
     m_changed_count = shown;
     return {m_changed.data(), m_changed_count};
@@ -210,49 +199,57 @@ void PicturePainter::find_changes(const Framebuffer& frame)
     close();
 }
 
-// Paints the part of the placed picture that the source rectangle reaches.
-// Rows that repeat the one above are copied from it.
-void PicturePainter::paint_source_rectangle(const Framebuffer& frame, PixelTarget target, PictureRect source)
+// One source row scaled across the placed picture's columns `left` to `right`.
+void PicturePainter::scale_row(const Colour* source, std::uint32_t* out, int left, int right) const
+{
+    const ScaleTap* columns = m_columns.data();
+    const std::uint32_t* colours = m_colours.data();
+    for (int dx = left; dx < right; ++dx) {
+        const ScaleTap tap = columns[dx];
+        std::uint32_t pixel = colours[source[tap.first] & 0x0F];
+        if (tap.weight != 0)
+            pixel = blend(pixel, colours[source[tap.second] & 0x0F], tap.weight);
+        out[dx] = pixel;
+    }
+}
+
+// Paints the part of the placed picture that the source rectangle reaches,
+// blended pixels at its edges included, and returns it in the target's
+// coordinates (empty below 1x where a source pixel falls between two shown).
+// Each source row is scaled across once, then copied to the rows it covers,
+// or blended with its neighbour on the rows between two.
+PictureRect PicturePainter::paint_source_rectangle(const Framebuffer& frame, PixelTarget target, PictureRect source)
 {
     const int left = m_column_begin[static_cast<std::size_t>(source.x)];
     const int right = m_column_end[static_cast<std::size_t>(source.x + source.width)];
     const int top = m_row_begin[static_cast<std::size_t>(source.y)];
     const int bottom = m_row_end[static_cast<std::size_t>(source.y + source.height)];
-    if (left >= right)
-        return;
-    const ScaleTap* columns = m_columns.data();
-    const std::uint32_t* colours = m_colours.data();
+    if (left >= right || top >= bottom)
+        return {};
+    // Two neighbouring source rows have different parities: one slot each.
+    int scaled_row[2] = {-1, -1};
+    const auto scaled = [&](int row) {
+        std::uint32_t* slot = m_scaled_rows[row & 1].data();
+        if (scaled_row[row & 1] != row) {
+            scale_row(frame.row(row).data(), slot, left, right);
+            scaled_row[row & 1] = row;
+        }
+        return slot;
+    };
     const std::size_t bytes = static_cast<std::size_t>(right - left) * sizeof(std::uint32_t);
     for (int dy = top; dy < bottom; ++dy) {
-        const ScaleTap row_tap = m_rows[static_cast<std::size_t>(dy)];
+        const ScaleTap tap = m_rows[static_cast<std::size_t>(dy)];
         std::uint32_t* out = target.pixels + (m_place.y + dy) * target.pitch + m_place.x;
-        if (dy > top && row_tap.weight == 0 && m_rows[static_cast<std::size_t>(dy - 1)] == row_tap) {
-            std::memcpy(out + left, out - target.pitch + left, bytes);
+        const std::uint32_t* upper = scaled(tap.first);
+        if (tap.weight == 0) {
+            std::memcpy(out + left, upper + left, bytes);
             continue;
         }
-        const Colour* upper = frame.row(row_tap.first).data();
-        if (row_tap.weight == 0) {
-            for (int dx = left; dx < right; ++dx) {
-                const ScaleTap tap = columns[dx];
-                std::uint32_t pixel = colours[upper[tap.first] & 0x0F];
-                if (tap.weight != 0)
-                    pixel = blend(pixel, colours[upper[tap.second] & 0x0F], tap.weight);
-                out[dx] = pixel;
-            }
-            continue;
-        }
-        const Colour* lower = frame.row(row_tap.second).data();
-        for (int dx = left; dx < right; ++dx) {
-            const ScaleTap tap = columns[dx];
-            std::uint32_t above = colours[upper[tap.first] & 0x0F];
-            std::uint32_t below = colours[lower[tap.first] & 0x0F];
-            if (tap.weight != 0) {
-                above = blend(above, colours[upper[tap.second] & 0x0F], tap.weight);
-                below = blend(below, colours[lower[tap.second] & 0x0F], tap.weight);
-            }
-            out[dx] = blend(above, below, row_tap.weight);
-        }
+        const std::uint32_t* lower = scaled(tap.second);
+        for (int dx = left; dx < right; ++dx)
+            out[dx] = blend(upper[dx], lower[dx], tap.weight);
     }
+    return {m_place.x + left, m_place.y + top, right - left, bottom - top};
 }
 
 }  // namespace vantoli::sdl

@@ -69,15 +69,16 @@ private:
         int end = 0;
     };
     void find_changes(const Framebuffer& frame);
-    void paint_source_rectangle(const Framebuffer& frame, PixelTarget target, PictureRect source);
+    PictureRect paint_source_rectangle(const Framebuffer& frame, PixelTarget target, PictureRect source);
+    void scale_row(const Colour* source, std::uint32_t* out, int left, int right) const;
 
     int m_width = 0;
     int m_height = 0;
     PictureRect m_place;
-    Filter m_filter = Filter::sharp;
     TargetPalette m_colours{};
     std::vector<ScaleTap> m_columns;  // one per column of the placed picture
     std::vector<ScaleTap> m_rows;
+    std::vector<std::uint32_t> m_scaled_rows[2];  // source rows scaled across, by parity
     // The placed picture's columns a source column reaches: from
     // m_column_begin[x] up to m_column_end[x + 1]; likewise for rows.
     std::array<int, kScreenWidth + 1> m_column_begin{};

@@ -27,7 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16'667);
+constexpr Clock::duration kFramePeriod = FrameExchange::kFramePeriod;
 constexpr int kIdleWaitMilliseconds = 500;  // a safety net: whatever needs the window wakes it
 
 // The window's thread: the SDL window, its events and its frames.
@@ -178,8 +178,9 @@ int Window::milliseconds_until(Clock::time_point moment) const
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-// Pumps events until the program is over; frames go out on the window's own
-// 60 Hz beat while the program runs, and at once when it settles into a wait.
+// Pumps events until the program is over. Frames go out on the window's own
+// 60 Hz beat while the program runs at full speed; a paced program hands them
+// over from its rests, and one that waits, at once.
 void Window::run()
 {
     Clock::time_point next_tick = Clock::now();
@@ -187,7 +188,9 @@ void Window::run()
         if (m_exchange.program_done())
             return;
         show_title(m_exchange.program_paused());
-        const bool idle = m_exchange.may_sleep_idle() && !m_repaint;
+        const bool waiting = m_exchange.may_sleep_idle();
+        const bool served = m_exchange.program_serves_frames();
+        const bool idle = (waiting || served) && !m_repaint;
         const int timeout = idle ? kIdleWaitMilliseconds : milliseconds_until(next_tick);
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeout) != 0) {
@@ -196,7 +199,7 @@ void Window::run()
             while (SDL_PollEvent(&event) != 0);
         }
         const Clock::time_point now = Clock::now();
-        const bool tick = now >= next_tick;
+        const bool tick = !served && now >= next_tick;
         if (tick) {
             next_tick += kFramePeriod;
             if (next_tick <= now)

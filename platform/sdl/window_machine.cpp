@@ -31,7 +31,7 @@ void WindowMachine::start()
         m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
         raise_attention(kPaceAttention);
     }
-    m_exchange.start();
+    m_exchange.start(m_pace.has_value());
 }
 
 std::int32_t WindowMachine::hundredths_since_midnight()
