@@ -2,11 +2,12 @@
 //   vantoli-xprobe close WINDOW          ask WINDOW to close (WM_DELETE_WINDOW), as a close button does
 //   vantoli-xprobe wait-drawn MS         wait until the screen shows anything but black
 //   vantoli-xprobe key-latency KEY MS    type KEY with xdotool; print the time until the screen changes
-//   vantoli-xprobe expect-picture RAW WxH+X+Y MS [--inside-only] [--save PREFIX]
+//   vantoli-xprobe expect-picture RAW WxH+X+Y MS [--inside-only] [--blended] [--save PREFIX]
 //       wait until the screen shows RAW (640 x 480 colour indices, as vantoli-render --raw
 //       writes them) scaled nearest-neighbour into the rectangle, and black everywhere
-//       else (--inside-only: anything outside); on failure say how many pixels differ
-//       and write PREFIX-actual.ppm and PREFIX-diff.ppm
+//       else (--inside-only: anything outside; --blended: a pixel may also be a blend of
+//       the picture's pixels around it, as linear scaling makes); on failure say how many
+//       pixels differ and write PREFIX-actual.ppm and PREFIX-diff.ppm
 //   vantoli-xprobe find-picture RAW MS
 //       wait until RAW shows 1:1 anywhere on the screen (inside a window's frame, say);
 //       print its place as 640x480+X+Y
@@ -156,9 +157,34 @@ std::pair<int, int> overlapped(int at, int source, int destination)
     return {static_cast<int>(first), static_cast<int>(last)};
 }
 
+// Whether each channel of `pixel` lies within those of the picture's pixels
+// in rows and columns `row0 - 1` to `row1 + 1`, `column0 - 1` to `column1 + 1`.
+bool blend_of_neighbours(unsigned long pixel, const std::vector<unsigned char>& picture, int column0, int column1,
+                         int row0, int row1)
+{
+    using vantoli::kPalette;
+    using vantoli::kScreenHeight;
+    using vantoli::kScreenWidth;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const unsigned long channel = (pixel >> shift) & 0xFF;
+        unsigned long low = 0xFF;
+        unsigned long high = 0;
+        for (int row = std::max(row0 - 1, 0); row <= std::min(row1 + 1, kScreenHeight - 1); ++row)
+            for (int column = std::max(column0 - 1, 0); column <= std::min(column1 + 1, kScreenWidth - 1); ++column) {
+                const unsigned long value =
+                    (kPalette[picture[static_cast<std::size_t>(row) * kScreenWidth + column] & 0x0F] >> shift) & 0xFF;
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        if (channel < low || channel > high)
+            return false;
+    }
+    return true;
+}
+
 // The screen's pixels that are not what the picture in `place` allows.
 std::vector<bool> misplaced(const Screen& screen, const std::vector<unsigned char>& picture, const Rectangle& place,
-                            bool inside_only)
+                            bool inside_only, bool blended)
 {
     using vantoli::kPalette;
     using vantoli::kScreenHeight;
@@ -178,6 +204,8 @@ std::vector<bool> misplaced(const Screen& screen, const std::vector<unsigned cha
                     for (int column = column0; column <= column1 && !right; ++column)
                         right =
                             kPalette[picture[static_cast<std::size_t>(row) * kScreenWidth + column] & 0x0F] == pixel;
+                if (!right && blended)
+                    right = blend_of_neighbours(pixel, picture, column0, column1, row0, row1);
             }
             wrong[static_cast<std::size_t>(y) * screen.width + x] = !right;
         }
@@ -211,10 +239,13 @@ int expect_picture(Display* display, int argc, char** argv)
         return fail(std::string("not a rectangle WxH+X+Y: ") + argv[3]);
     const double timeout = std::atof(argv[4]);
     bool inside_only = false;
+    bool blended = false;
     std::string save;
     for (int i = 5; i < argc; ++i) {
         if (std::strcmp(argv[i], "--inside-only") == 0)
             inside_only = true;
+        else if (std::strcmp(argv[i], "--blended") == 0)
+            blended = true;
         else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
             save = argv[++i];
         else
@@ -228,7 +259,7 @@ int expect_picture(Display* display, int argc, char** argv)
     do {
         if (!grab_screen(display, screen))
             return fail("cannot read the screen");
-        wrong = misplaced(screen, picture, place, inside_only);
+        wrong = misplaced(screen, picture, place, inside_only, blended);
         count = static_cast<std::size_t>(std::count(wrong.begin(), wrong.end(), true));
         if (count == 0)
             return 0;
