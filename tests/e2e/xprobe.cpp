@@ -15,6 +15,10 @@
 //       read the screen COUNT + 1 times PERIOD_MS apart; print how many pixels each
 //       reading changed from the one before, as changed=A,B,..., and how many
 //       dark-grey (colour 8) pixels each reading holds, as grey=G0,G1,...
+//   vantoli-xprobe read-picture WxH+X+Y RAW
+//       read the picture shown nearest-neighbour in the rectangle back into RAW (640 x 480
+//       colour indices), one screen pixel a picture pixel; fails where a pixel read is
+//       no colour of the palette
 //   vantoli-xprobe key-to-picture KEY RAW WxH+X+Y MS
 //       type KEY with xdotool; print the time until the rectangle of a 640 x 480 screen
 //       shows that rectangle of RAW, 1:1
@@ -354,6 +358,37 @@ int count_changes(Display* display, double period, int count)
     return 0;
 }
 
+// Reads the picture in `place` back into colour indices: each picture pixel
+// from the screen pixel whose centre samples it at a scale from 1x up.
+int read_picture(Display* display, const char* rectangle, const char* raw_path)
+{
+    using vantoli::kScreenHeight;
+    using vantoli::kScreenWidth;
+    Rectangle place;
+    if (std::sscanf(rectangle, "%dx%d+%d+%d", &place.width, &place.height, &place.x, &place.y) != 4 ||
+        place.width < kScreenWidth || place.height < kScreenHeight)
+        return fail(std::string("not a rectangle WxH+X+Y of at least 640x480: ") + rectangle);
+    Screen screen;
+    if (!grab_screen(display, screen))
+        return fail("cannot read the screen");
+    if (place.x < 0 || place.y < 0 || place.x + place.width > screen.width || place.y + place.height > screen.height)
+        return fail(std::string("the rectangle leaves the screen: ") + rectangle);
+    std::vector<char> picture(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const int screen_x = place.x + static_cast<int>((2LL * x + 1) * place.width / (2LL * kScreenWidth));
+            const int screen_y = place.y + static_cast<int>((2LL * y + 1) * place.height / (2LL * kScreenHeight));
+            const unsigned long pixel = screen.pixels[static_cast<std::size_t>(screen_y) * screen.width + screen_x];
+            const auto colour = std::find(vantoli::kPalette.begin(), vantoli::kPalette.end(), pixel);
+            if (colour == vantoli::kPalette.end())
+                return fail("no colour of the palette at " + std::to_string(screen_x) + "," + std::to_string(screen_y));
+            picture[static_cast<std::size_t>(y) * kScreenWidth + x] = static_cast<char>(colour - vantoli::kPalette.begin());
+        }
+    std::ofstream out(raw_path, std::ios::binary);
+    out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
+    return out ? 0 : fail(std::string("cannot write ") + raw_path);
+}
+
 // Types KEY and polls the screen until the rectangle shows RAW's, 1:1.
 int key_to_picture(Display* display, int argc, char** argv)
 {
@@ -397,8 +432,9 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return fail("usage: vantoli-xprobe close WINDOW | wait-drawn MS | key-latency KEY MS |"
-                    " expect-picture RAW WxH+X+Y MS [--inside-only] [--save PREFIX] | find-picture RAW MS |"
-                    " changes PERIOD_MS COUNT | key-to-picture KEY RAW WxH+X+Y MS");
+                    " expect-picture RAW WxH+X+Y MS [--inside-only] [--blended] [--save PREFIX] |"
+                    " find-picture RAW MS | changes PERIOD_MS COUNT | read-picture WxH+X+Y RAW |"
+                    " key-to-picture KEY RAW WxH+X+Y MS");
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return fail("cannot open the display");
@@ -413,6 +449,8 @@ int main(int argc, char** argv)
         return expect_picture(display, argc, argv);
     if (job == "changes" && argc >= 4)
         return count_changes(display, std::atof(argv[2]), std::atoi(argv[3]));
+    if (job == "read-picture" && argc >= 4)
+        return read_picture(display, argv[2], argv[3]);
     if (job == "key-to-picture" && argc >= 5)
         return key_to_picture(display, argc, argv);
     if (job == "key-latency" && argc >= 4)
