@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -271,6 +272,13 @@ int main(int argc, char** argv)
         return 2;
     } catch (const ProgramStop& stop) {
         std::fprintf(stderr, "vantoli-render: the demo stopped: %s\n", stop.message);
+        return 1;
+    } catch (const std::exception& failure) {
+        // Whatever else escapes is one line too, never an abort.
+        std::fprintf(stderr, "vantoli-render: %s\n", failure.what());
+        return 1;
+    } catch (...) {
+        std::fputs("vantoli-render: an unexpected failure\n", stderr);
         return 1;
     }
 }
