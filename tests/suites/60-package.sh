@@ -57,7 +57,7 @@ check "it names a maintainer with an address" grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$
 check "it has a summary and a long description" test "$(field Description | wc -l)" -ge 3
 depends=$(field Depends)
 echo "Depends: $depends"
-for library in libc6 libstdc++6 libpng16-16; do
+for library in libc6 libstdc++6 libpng16-16 libavformat59 libavcodec59 libswscale6 libavutil57; do
   check "it depends on $library" grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends"
 done
 
@@ -96,7 +96,7 @@ for page in "$BUILD_DIR"/packaging/man/vantoli-render.1.gz "$BUILD_DIR"/packagin
   check "$name carries the version" grep -q "vantoli $version" "$work/$name.txt"
 done
 render_page=$work/vantoli-render.1.gz.txt
-for option in $("$BUILD_DIR/tools/vantoli-render" --help | grep -Eo '^ +--[a-z]+' | tr -d ' '); do
+for option in $("$BUILD_DIR/tools/vantoli-render" --help | grep -Eo '^ +--[a-z-]+' | tr -d ' '); do
   check "vantoli-render(1) explains $option" grep -Eq "^ {7}$option( |$)" "$render_page"
 done
 for text in 'ended' 'waiting' 'globes' 'Out of memory' 'EXIT STATUS' 'KEY SCRIPTS'; do
