@@ -1,14 +1,18 @@
 // vantoli-render: runs the demo on the headless machine and writes the screen.
 
+#include "platform/command_line.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/picture.h"
-#include "platform/pace/pace_clock.h"
+#include "platform/headless/quoted_path.h"
+#include "platform/headless/temporary_file.h"
 #include "services/machine.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +44,7 @@ constexpr const char* kHelp =
     "  --globes N           stop once N globes are complete (default 100)\n"
     "  --out FILE.png       write the last screen as an indexed 16-colour PNG\n"
     "  --raw FILE           write it as 307200 bytes of colour indices, row by row\n"
+    "                       (either may be - or /dev/stdout: standard output)\n"
     "  --frames DIR         also write DIR/frame-000001.png, ... each time K more globes are complete\n"
     "  --every K            K for --frames (default 1)\n"
     "  --speed N            instead, the frames a window at --speed N shows (N globes a second,\n"
@@ -52,8 +57,10 @@ constexpr const char* kHelp =
     "now, or when N globes are complete, whichever comes first; a key timed at or after\n"
     "that moment is not pressed. It then prints one line:\n"
     "  outcome=ended|waiting|globes globes=K\n"
-    "Exit status: 0 on success, 1 if the demo stopped with an error, 2 for a bad\n"
-    "command line or a file that cannot be written.\n"
+    "(on stderr when --out or --raw writes to standard output, '-' or /dev/stdout).\n"
+    "Every file is written under a temporary name and renamed into place whole.\n"
+    "Exit status: 0 on success, 1 for a file that cannot be written or a demo that\n"
+    "stopped with an error, 2 for a bad command line.\n"
     "\n"
     "Example: the farewell over the sixth globe, as a PNG:\n"
     "  vantoli-render --clock 12:00:00.00 --keys a,F1@g6 --out farewell.png\n"
@@ -73,21 +80,14 @@ struct OutputError {
     std::string message;
 };
 
-// The options as given, each at most once.
-struct Options {
-    std::optional<std::string> clock, keys, globes, out, raw, frames, every, speed, fps;
-};
-
-// The options that take a value, and where each one's value goes.
-struct OptionEntry {
-    std::string_view name;
-    std::optional<std::string> Options::*value;
-};
-
-constexpr OptionEntry kOptionTable[] = {
-    {"--clock", &Options::clock}, {"--keys", &Options::keys},   {"--globes", &Options::globes},
-    {"--out", &Options::out},     {"--raw", &Options::raw},     {"--frames", &Options::frames},
-    {"--every", &Options::every}, {"--speed", &Options::speed}, {"--fps", &Options::fps},
+// The options; --help and --version end the reading.
+constexpr command_line::Option kOptions[] = {
+    {.name = "--clock", .takes_value = true},    {.name = "--keys", .takes_value = true},
+    {.name = "--globes", .takes_value = true},   {.name = "--out", .takes_value = true},
+    {.name = "--raw", .takes_value = true},      {.name = "--frames", .takes_value = true},
+    {.name = "--every", .takes_value = true},    {.name = "--speed", .takes_value = true},
+    {.name = "--fps", .takes_value = true},      {.name = "--help", .ends_reading = true},
+    {.name = "--version", .ends_reading = true},
 };
 
 // What the command line asks for.
@@ -106,38 +106,19 @@ std::string in_quotes(std::string_view text)
 }
 
 // A count from 1 to kMaxCount, or a UsageError naming the option.
-std::uint64_t count_option(std::string_view option, const std::string& text)
+std::uint64_t count_option(std::string_view option, std::string_view text)
 {
-    const auto value = headless::parse_count(text);
-    if (!value || *value < 1 || *value > kMaxCount)
-        throw UsageError{"bad " + std::string(option) + " " + in_quotes(text) +
-                         " (a whole number from 1 to 1000000000)"};
+    std::string error;
+    const auto value = command_line::parse_count(option, text, kMaxCount, error);
+    if (!value)
+        throw UsageError{error};
     return *value;
 }
 
-// HH:MM:SS.CC as hundredths of a second since midnight.
-std::optional<std::int32_t> parse_clock(std::string_view text)
-{
-    if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.')
-        return std::nullopt;
-    const auto field = [text](std::size_t at, int limit) -> int {
-        const char high = text[at];
-        const char low = text[at + 1];
-        if (high < '0' || high > '9' || low < '0' || low > '9')
-            return -1;
-        const int value = (high - '0') * 10 + (low - '0');
-        return value < limit ? value : -1;
-    };
-    const int hours = field(0, 24), minutes = field(3, 60), seconds = field(6, 60), hundredths = field(9, 100);
-    if (hours < 0 || minutes < 0 || seconds < 0 || hundredths < 0)
-        return std::nullopt;
-    return ((hours * 60 + minutes) * 60 + seconds) * 100 + hundredths;
-}
-
 // Frames a second: a decimal above 0, at most 1000.
-std::optional<double> parse_frame_rate(const std::string& text)
+std::optional<double> parse_frame_rate(std::string_view text)
 {
-    const std::optional<double> value = pace::parse_decimal(text);
+    const std::optional<double> value = command_line::parse_decimal(text);
     if (!value || !(*value > 0) || !(*value <= kMaxFrameRate))
         return std::nullopt;
     return value;
@@ -155,66 +136,45 @@ bool ends_in_png(std::string_view name)
     return true;
 }
 
-// Each option at most once, as `--option value` or `--option=value`.
-Options read_options(int argc, char** argv, Action& action)
-{
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "--version") {
-            action = argument == "--help" ? Action::Help : Action::Version;
-            return options;
-        }
-        std::optional<std::string> value;
-        if (const std::size_t equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string_view::npos) {
-            value = std::string(argument.substr(equals + 1));
-            argument = argument.substr(0, equals);
-        }
-        const OptionEntry* entry = nullptr;
-        for (const OptionEntry& candidate : kOptionTable)
-            if (candidate.name == argument)
-                entry = &candidate;
-        if (entry == nullptr)
-            throw UsageError{"unknown option " + in_quotes(argument)};
-        std::optional<std::string>& slot = options.*(entry->value);
-        if (slot)
-            throw UsageError{std::string(argument) + " given twice"};
-        if (!value) {
-            if (i + 1 >= argc)
-                throw UsageError{std::string(argument) + " needs a value"};
-            value = argv[++i];
-        }
-        slot = std::move(value);
-    }
-    return options;
-}
-
 // The command line as a checked plan; a UsageError for anything wrong with it.
 Plan parse_options(int argc, char** argv)
 {
     Plan plan;
-    const Options options = read_options(argc, argv, plan.action);
-    if (plan.action != Action::Run)
+    std::string error;
+    const auto given = command_line::read(kOptions, argc, argv, error);
+    if (!given)
+        throw UsageError{error};
+    if (given->ended_by()) {
+        plan.action = given->ended_by() == "--help" ? Action::Help : Action::Version;
         return plan;
+    }
+    const auto option = [&given](std::string_view name) -> std::optional<std::string> {
+        const auto value = given->value(name);
+        return value ? std::optional<std::string>(*value) : std::nullopt;
+    };
+    const struct {
+        std::optional<std::string> clock, keys, globes, out, raw, frames, every, speed, fps;
+    } options{option("--clock"),  option("--keys"),  option("--globes"), option("--out"), option("--raw"),
+              option("--frames"), option("--every"), option("--speed"),  option("--fps")};
 
     for (const auto& [name, path] :
          {std::pair{"--out", &options.out}, {"--raw", &options.raw}, {"--frames", &options.frames}})
         if (*path && (*path)->empty())
             throw UsageError{std::string(name) + " needs a file name"};
-    if (options.out && !ends_in_png(*options.out))
+    if (options.out && !ends_in_png(*options.out) && !headless::is_standard_output(*options.out))
         throw UsageError{"--out " + in_quotes(*options.out) + " is not a .png name (the picture is a PNG)"};
+    if (options.out && options.raw && headless::is_standard_output(*options.out) &&
+        headless::is_standard_output(*options.raw))
+        throw UsageError{"--out and --raw cannot both write to standard output"};
 
     headless::RunSettings& settings = plan.settings;
     if (options.clock) {
-        const auto clock = parse_clock(*options.clock);
+        const auto clock = command_line::parse_clock(*options.clock, error);
         if (!clock)
-            throw UsageError{"bad clock " + in_quotes(*options.clock) +
-                             " (HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99)"};
+            throw UsageError{error};
         settings.hundredths_since_midnight = *clock;
     }
     if (options.keys) {
-        std::string error;
         auto keys = headless::parse_key_script(*options.keys, error);
         if (!keys)
             throw UsageError{error};
@@ -223,20 +183,20 @@ Plan parse_options(int argc, char** argv)
     if (options.globes)
         settings.globe_limit = count_option("--globes", *options.globes);
     if (options.every && !options.frames)
-        throw UsageError{"--every goes with --frames"};
+        throw UsageError{command_line::goes_with("--every", "--frames")};
     if (options.speed) {
-        std::string error;
-        const auto speed = pace::parse_speed(*options.speed, error);
+        const auto speed = command_line::parse_speed(*options.speed, error);
         if (!speed)
             throw UsageError{error};
         if (!options.frames)
-            throw UsageError{"--speed goes with --frames"};
+            throw UsageError{command_line::goes_with("--speed", "--frames")};
         settings.speed = *speed;
     }
     if (options.fps) {
         const auto rate = parse_frame_rate(*options.fps);
         if (!rate)
-            throw UsageError{"bad --fps " + in_quotes(*options.fps) + " (frames a second, above 0 and at most 1000)"};
+            throw UsageError{
+                command_line::bad_value("--fps", *options.fps, "frames a second, above 0 and at most 1000")};
         if (settings.speed == 0)
             throw UsageError{"--fps goes with a paced --speed (from 0.001 to below 1000000, not max)"};
         settings.frames_per_second = *rate;
@@ -261,8 +221,17 @@ void prepare_frames(Plan& plan)
     std::error_code problem;
     std::filesystem::create_directory(folder, problem);
     if (problem || !std::filesystem::is_directory(folder))
-        throw OutputError{"cannot use frame folder " + folder.string() + ": " +
+        throw OutputError{"cannot use frame folder " + headless::quoted_path(folder) + ": " +
                           (problem ? problem.message() : "not a directory")};
+    // New frames mixed with an older run's would make one animation of two.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, problem)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("frame-") && name.ends_with(".png"))
+            throw OutputError{"frame folder " + headless::quoted_path(folder) + " already holds frames (" + name +
+                              "): give an empty or new folder"};
+    }
+    if (problem)
+        throw OutputError{"cannot read frame folder " + headless::quoted_path(folder) + ": " + problem.message()};
     plan.settings.on_frame = [folder, number = 0](std::uint64_t) mutable {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06d.png", ++number);
@@ -288,9 +257,13 @@ void write_outputs(const Plan& plan, const headless::RunResult& result)
         throw OutputError{error};
     if (plan.raw && !headless::write_raw(*plan.raw, screen(), error))
         throw OutputError{error};
-    std::printf("outcome=%s globes=%llu\n", headless::outcome_name(result.outcome),
-                static_cast<unsigned long long>(result.globes));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    // A picture on standard output keeps it to itself: the line goes to stderr.
+    const bool picture_on_stdout =
+        (plan.out && headless::is_standard_output(*plan.out)) || (plan.raw && headless::is_standard_output(*plan.raw));
+    std::FILE* const line = picture_on_stdout ? stderr : stdout;
+    std::fprintf(line, "outcome=%s globes=%llu\n", headless::outcome_name(result.outcome),
+                 static_cast<unsigned long long>(result.globes));
+    if (std::fflush(line) != 0 || std::ferror(line))
         throw OutputError{std::string("cannot print the outcome line: ") + std::strerror(errno)};
 }
 
@@ -298,6 +271,10 @@ void write_outputs(const Plan& plan, const headless::RunResult& result)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit is a failed write, reported as any other, rather than
+    // a signal that kills the process with its temporary file in place.
+    std::signal(SIGXFSZ, SIG_IGN);
+    headless::remove_temporary_files_on_signals();
     try {
         Plan plan = parse_options(argc, argv);
         if (plan.action == Action::Help) {
@@ -318,9 +295,16 @@ int main(int argc, char** argv)
         return 2;
     } catch (const OutputError& error) {
         std::fprintf(stderr, "vantoli-render: %s\n", error.message.c_str());
-        return 2;
+        return 1;
     } catch (const ProgramStop& stop) {
         std::fprintf(stderr, "vantoli-render: the demo stopped: %s\n", stop.message);
+        return 1;
+    } catch (const std::exception& failure) {
+        // Whatever else escapes is one line too, never an abort.
+        std::fprintf(stderr, "vantoli-render: %s\n", failure.what());
+        return 1;
+    } catch (...) {
+        std::fputs("vantoli-render: an unexpected failure\n", stderr);
         return 1;
     }
 }
