@@ -2,7 +2,7 @@
 // the page that it has ended.
 
 #include "demo/program.h"
-#include "platform/pace/pace_clock.h"
+#include "platform/command_line.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/page.h"
 #include "platform/web/web_machine.h"
@@ -70,10 +70,21 @@ EMSCRIPTEN_KEEPALIVE double web_speed_seen()
 
 // A speed by the program's own rule, --speed's: globes a second, 0 for full
 // speed, or -1 for a text the rule refuses, whose reason web_refusal() gives.
-EMSCRIPTEN_KEEPALIVE double web_parse_speed(const char* text)
+// The text is `size` bytes of UTF-8, which may hold a NUL of the address's own.
+EMSCRIPTEN_KEEPALIVE double web_parse_speed(const char* text, int size)
 {
-    const std::optional<double> speed = vantoli::pace::parse_speed(text, refusal);
+    const std::optional<double> speed =
+        vantoli::command_line::parse_speed(std::string_view(text, static_cast<std::size_t>(size)), refusal);
     return speed ? *speed : -1;
+}
+
+// A clock by --clock's rule: hundredths of a second since midnight, or -1 for
+// a text the rule refuses, whose reason web_refusal() gives.
+EMSCRIPTEN_KEEPALIVE double web_parse_clock(const char* text, int size)
+{
+    const std::optional<std::int32_t> clock =
+        vantoli::command_line::parse_clock(std::string_view(text, static_cast<std::size_t>(size)), refusal);
+    return clock ? *clock : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* web_refusal()

@@ -92,13 +92,14 @@ mergeInto(LibraryManager.library, {
       document.querySelectorAll('#keys button').forEach(function(button) { button.disabled = !enabled; });
     },
 
-    // Reads a text by one of the program's own rules (web_parse_speed, ...):
-    // what it makes of it, or null and the reason in vantoliPage.refusal.
+    // Reads a text by one of the program's own rules (web_parse_speed,
+    // web_parse_clock): what the rule makes of it, or null and the reason in
+    // vantoliPage.refusal.
     parseWith: function(parse, text) {
-      var size = lengthBytesUTF8(text) + 1;
-      var copy = _malloc(size);
-      stringToUTF8(text, copy, size);
-      var value = parse(copy);
+      var size = lengthBytesUTF8(text);
+      var copy = _malloc(size + 1);
+      stringToUTF8(text, copy, size + 1);
+      var value = parse(copy, size);
       _free(copy);
       if (value >= 0) return value;
       vantoliPage.refusal = UTF8ToString(_web_refusal());
@@ -246,15 +247,14 @@ mergeInto(LibraryManager.library, {
 
   // The address's clock (HH:MM:SS.cc, the time of day the program reads at
   // start), or the page's local time; a bad clock is not used, and a note says so.
-  web_clock_hundredths__deps: ['$vantoliPage'],
+  web_clock_hundredths__deps: ['$vantoliPage', 'malloc', 'free'],
   web_clock_hundredths: function() {
     var text = vantoliPage.parameter('clock');
     if (text !== null) {
-      var fixed = /^(\d\d):(\d\d):(\d\d)\.(\d\d)$/.exec(text);
-      if (fixed && +fixed[1] < 24 && +fixed[2] < 60 && +fixed[3] < 60)
-        return ((+fixed[1] * 60 + +fixed[2]) * 60 + +fixed[3]) * 100 + +fixed[4];
-      vantoliPage.addNote('The address\'s clock is not used: bad clock \'' + text +
-                          '\' (HH:MM:SS.cc, from 00:00:00.00 to 23:59:59.99); the stars come from the time of day.');
+      var clock = vantoliPage.parseWith(_web_parse_clock, text);
+      if (clock !== null) return clock;
+      vantoliPage.addNote('The address\'s clock is not used: ' + vantoliPage.refusal +
+                          '; the stars come from the time of day.');
     }
     var now = new Date();
     return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +

@@ -158,13 +158,13 @@ export function render(args) {
   }
 }
 
-// What the native renderer makes of `--speed TEXT`: whether it takes it, and
-// if not, the reason it gives.
-export function rendererSpeed(text) {
+// Whether the native renderer takes an option's value (`--speed` or
+// `--clock`), and if not, the reason it gives.
+export function rendererTakes(option, text) {
   const directory = mkdtempSync(join(tmpdir(), 'vantoli-render-'));
   try {
-    const run = spawnSync(renderer, ['--speed', text, '--frames', directory, '--globes', '1', '--keys', 'a'],
-                          { encoding: 'utf8' });
+    const paced = option === '--speed' ? ['--frames', directory] : [];
+    const run = spawnSync(renderer, [option, text, ...paced, '--globes', '1', '--keys', 'a'], { encoding: 'utf8' });
     const reason = /^vantoli-render: (.*) \(see --help\)$/m.exec(run.stderr);
     return { taken: run.status === 0, status: run.status, reason: reason ? reason[1] : null };
   } finally {

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, render, rendererSpeed,
+  buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, render, rendererTakes,
   servePage, startBrowser, state, waitForState, width,
 } from './harness.mjs';
 
@@ -217,9 +217,13 @@ describe('the web page', () => {
                        render(['--clock', '07:31:05.47', '--keys', 'Enter', '--globes', '3']).pixels, 'local-clock');
       const note = page.locator('#note');
       assert.equal(await note.isVisible(), given !== null, query);
-      if (given !== null)
-        assert.equal(await note.textContent(), `The address's clock is not used: bad clock '${given}' ` +
-                     '(HH:MM:SS.cc, from 00:00:00.00 to 23:59:59.99); the stars come from the time of day.', query);
+      if (given !== null) {
+        // The renderer's --clock refuses it too, for the same reason.
+        const native = rendererTakes('--clock', given);
+        assert.equal(native.taken, false, `vantoli-render --clock '${given}' exits ${native.status}`);
+        assert.equal(await note.textContent(),
+                     `The address's clock is not used: ${native.reason}; the stars come from the time of day.`, query);
+      }
       await page.close();
     }
   });
@@ -474,6 +478,7 @@ describe('the speed choice', () => {
     { query: 'speed=1e', ...watch },
     { query: 'speed=0x10', ...watch },
     { query: 'speed=%202', ...watch },
+    { query: 'speed=2%00', ...watch },
     { query: 'speed=', ...watch },
   ];
   test('the address gives the speed by --speed\'s rule; one it refuses is "watch", with a note', async () => {
@@ -494,9 +499,9 @@ describe('the speed choice', () => {
 
       // The other side: the renderer's --speed takes what the page takes, and
       // gives the reason the page's note gives for what it refuses.
-      if (query) {
-        const text = new URLSearchParams(query).get('speed');
-        const native = rendererSpeed(text);
+      const text = new URLSearchParams(query).get('speed');
+      if (text !== null && !text.includes('\0')) {  // no command line holds a NUL
+        const native = rendererTakes('--speed', text);
         assert.equal(native.taken, !bad, `${where}: vantoli-render --speed '${text}' exits ${native.status}`);
         if (bad) {
           assert.ok(native.reason, where);
