@@ -61,13 +61,7 @@ void expect_one_error_line(const Finished& finished)
 // Each test gets a fresh folder to work in, removed afterwards.
 class RenderFaults : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vantoli-faults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override { ASSERT_FALSE(m_folder.empty()); }
 
     // Runs the renderer in the test's folder.
     Finished run(const std::vector<std::string>& arguments, Launch launch = {})
@@ -76,7 +70,8 @@ protected:
         return test::run_program(VANTOLI_RENDER, arguments, launch);
     }
 
-    fs::path m_folder;
+    test::ScratchFolder m_scratch{"vantoli-faults"};
+    const fs::path& m_folder = m_scratch.path();
 };
 
 // An output that cannot be written, and the name its error line must give.

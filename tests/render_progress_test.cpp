@@ -68,12 +68,7 @@ TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::strin
         return run;
     }
     const std::string terminal = ::ptsname(master);
-    std::vector<std::string> storage{VANTOLI_RENDER};
-    storage.insert(storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const test::ArgumentVector argv(VANTOLI_RENDER, arguments);
     const fs::path out_path = folder / "stdout.txt";
 
     const pid_t child = ::fork();
@@ -86,7 +81,7 @@ TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::strin
             ::chdir(folder.c_str()) != 0)
             ::_exit(127);
         ::close(master);
-        ::execv(argv[0], argv.data());
+        ::execv(argv.get()[0], argv.get());
         ::_exit(127);
     }
     // Read until the terminal's last user has gone, then collect the child.
@@ -111,15 +106,10 @@ TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::strin
 
 class RenderProgress : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vantoli-progress-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override { ASSERT_FALSE(m_folder.empty()); }
 
-    fs::path m_folder;
+    test::ScratchFolder m_scratch{"vantoli-progress"};
+    const fs::path& m_folder = m_scratch.path();
 };
 
 // Frames, a video and a long globe run each draw the bar on a terminal, in

@@ -97,14 +97,7 @@ protected:
     {
         if (output_of("command -v ffprobe && command -v ffmpeg").empty())
             GTEST_SKIP() << "ffprobe and ffmpeg (Debian's ffmpeg package) read the videos back";
-        std::string pattern = (fs::temp_directory_path() / "vantoli-video-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override
-    {
-        if (!m_folder.empty())
-            fs::remove_all(m_folder);
+        ASSERT_FALSE(m_folder.empty());
     }
 
     Finished render(const std::vector<std::string>& arguments)
@@ -114,7 +107,8 @@ protected:
         return test::run_program(VANTOLI_RENDER, arguments, launch);
     }
 
-    fs::path m_folder;
+    test::ScratchFolder m_scratch{"vantoli-video"};
+    const fs::path& m_folder = m_scratch.path();
 };
 
 // An .mp4 is H.264 at 640x480 in yuv420p, tagged BT.709 in limited range, with

@@ -220,8 +220,14 @@ fi
 
 # --- Removal ----------------------------------------------------------------
 
-check "apt-get purge removes the package" apt_in_root purge vantoli
-check "apt-get autoremove takes away what came with it" apt_in_root autoremove --purge
+# The README's removal command as it is written (as root here, without sudo),
+# after a plain remove, when apt no longer knows the package at all.
+removal=$(grep -o 'sudo apt-get purge vantoli[^`]*' "$VANTOLI_ROOT/README.md" | head -n 1)
+check "the README gives its removal command" test -n "$removal"
+check "apt-get remove removes the package" apt_in_root remove vantoli
+echo 'APT::Get::Assume-Yes "true";' >"$root/tmp/assume-yes.conf"
+check "the README's removal command works after it: $removal" \
+  in_root env APT_CONFIG=/tmp/assume-yes.conf sh -c "${removal//sudo /} >>/tmp/removal.log 2>&1"
 snapshot >"$work/after"
 check "the root holds exactly what it held before the package" diff -u "$work/before" "$work/after"
 
