@@ -46,9 +46,10 @@ TEST_F(AppCommandLine, VersionAndHelp)
         SCOPED_TRACE(option);
         const Finished help = run_app({option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.starts_with("usage: vantoli [--speed N] [--integer-scale]\n")) << help.out;
-        for (const char* named :
-             {"  --speed N ", "  --integer-scale ", "  -h, --help ", "  --version ", "Alt+Enter", "up to 16"})
+        EXPECT_TRUE(help.out.starts_with("usage: vantoli [--speed N] [--window] [--scale N] [--integer-scale]\n"))
+            << help.out;
+        for (const char* named : {"  --speed N ", "  --window ", "  --scale N ", "  --integer-scale ",
+                                  "  --scaling nearest ", "  -h, --help ", "  --version ", "Alt+Enter", "up to 16"})
             EXPECT_NE(help.out.find(named), std::string::npos) << named;
         EXPECT_EQ(help.err, "");
     }
@@ -75,7 +76,19 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
         {{""}, "vantoli: unexpected argument '' (see --help)\n"},
         {{"--speed"}, "vantoli: --speed needs a value (see --help)\n"},
         {{"--speed", "2", "--speed", "3"}, "vantoli: --speed given twice (see --help)\n"},
+        {{"--window=1"}, "vantoli: --window takes no value (see --help)\n"},
+        {{"--scale"}, "vantoli: --scale needs a value (see --help)\n"},
+        {{"--scaling", "linear"}, "vantoli: bad --scaling 'linear' (sharp or nearest) (see --help)\n"},
+        {{"--scaling=Nearest"}, "vantoli: bad --scaling 'Nearest' (sharp or nearest) (see --help)\n"},
     };
+    // A window's scale is a whole number of times 640 x 480, from 1 up.
+    for (const char* scale : {"0", "-1", "1.5", "two", "", "65"}) {
+        SCOPED_TRACE(std::string("--scale ") + scale);
+        const Finished finished = run_app({"--scale", scale});
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_TRUE(finished.err.starts_with(std::string("vantoli: bad --scale '") + scale + "'")) << finished.err;
+        EXPECT_EQ(finished.out, "");
+    }
     // A speed is a decimal from 0.001 globes a second up, or max.
     for (const char* speed : {"", "0", "-2", "nan", "inf", "-inf", "two", "2x", "+2", "0.0001", "MAX", "1e-400"}) {
         const std::string error = std::string("vantoli: bad --speed '") + speed +
@@ -108,7 +121,11 @@ TEST_F(AppCommandLine, GoodCommandLinesOpenTheWindow)
                                                       {"--speed=0.5"},
                                                       {"--speed", "max"},
                                                       {"--speed", "1e400"},
-                                                      {"--speed", "30", "--integer-scale"}}) {
+                                                      {"--speed", "30", "--integer-scale"},
+                                                      {"--window"},
+                                                      {"--scale", "2"},
+                                                      {"--scale=64", "--scaling", "nearest"},
+                                                      {"--scaling=sharp"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const Finished finished = run_app(arguments);
         EXPECT_EQ(finished.status, 1) << "signal " << finished.signal << "; stderr:\n" << finished.err;
