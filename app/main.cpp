@@ -50,11 +50,11 @@ constexpr std::uint64_t kLargestScale = 64;
 
 // The options; each is read in run below.
 constexpr vantoli::command_line::Option kOptions[] = {
-    {.name = "--speed", .takes_value = true},
-    {.name = "--window"},
-    {.name = "--scale", .takes_value = true},
-    {.name = "--integer-scale"},
-    {.name = "--scaling", .takes_value = true},
+    {.name = "--speed", .takes_value = true},    // globes a second, or max
+    {.name = "--window"},                        // start in a window
+    {.name = "--scale", .takes_value = true},    // ... of that many times 640 x 480
+    {.name = "--integer-scale"},                 // whole factors only
+    {.name = "--scaling", .takes_value = true},  // sharp or nearest
     {.name = "--help", .short_name = "-h", .ends_reading = true},
     {.name = "--version", .ends_reading = true},
 };

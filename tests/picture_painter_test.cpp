@@ -64,10 +64,10 @@ TEST(PicturePainter, NearestTapsSampleEachPixelsCentre)
     };
     const Case cases[] = {
         {640, Filter::sharp, {0, 1, 2, 3}},
-        {1280, Filter::sharp, {0, 0, 1, 1, 2, 2}},        // 2x: sharp is nearest at whole scales
-        {1920, Filter::nearest, {0, 0, 0, 1, 1, 1, 2}},   // 3x
-        {1440, Filter::nearest, {0, 0, 1, 1, 2, 2, 2}},   // 2.25x: widths 2, 2, 3, ... uneven
-        {320, Filter::sharp, {1, 3, 5, 7}},               // below 1x: no whole factor, nearest
+        {1280, Filter::sharp, {0, 0, 1, 1, 2, 2}},       // 2x: sharp is nearest at whole scales
+        {1920, Filter::nearest, {0, 0, 0, 1, 1, 1, 2}},  // 3x
+        {1440, Filter::nearest, {0, 0, 1, 1, 2, 2, 2}},  // 2.25x: widths 2, 2, 3, ... uneven
+        {320, Filter::sharp, {1, 3, 5, 7}},              // below 1x: no whole factor, nearest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.destination) + (c.filter == Filter::sharp ? " sharp" : " nearest"));
@@ -92,12 +92,10 @@ TEST(PicturePainter, SharpScalingGivesEveryPixelTheSameWidth)
         int source, destination;
     };
     const Case cases[] = {
-        {640, 1440},  // 2.25x, 1920 x 1080 full screen
-        {480, 1080},
-        {640, 1024},  // 1.6x, 1366 x 768
-        {480, 768},
-        {640, 2880},  // 4.5x, 3840 x 2160
-        {640, 933},   // a window resized to 1000 x 700
+        {640, 1440},               // 2.25x, 1920 x 1080 full screen
+        {480, 1080}, {640, 1024},  // 1.6x, 1366 x 768
+        {480, 768},  {640, 2880},  // 4.5x, 3840 x 2160
+        {640, 933},                // a window resized to 1000 x 700
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.source) + " to " + std::to_string(c.destination));
@@ -230,7 +228,8 @@ const Change kChanges[] = {
              f.row(static_cast<int>((i * 37) % kScreenHeight))[static_cast<std::size_t>((i * 131) % kScreenWidth)] =
                  static_cast<Colour>(i % 16);
      }},
-    {"a whole disc filled", [](Framebuffer& f) {
+    {"a whole disc filled",
+     [](Framebuffer& f) {
          for (int y = 120; y < 280; ++y)
              for (int x = 220; x < 380; ++x)
                  f.row(y)[static_cast<std::size_t>(x)] = 1;
@@ -244,10 +243,10 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {640, 480, Scaling::fit, Filter::sharp},       {1920, 1080, Scaling::fit, Filter::sharp},
-    {1920, 1080, Scaling::fit, Filter::nearest},   {1920, 1080, Scaling::integer, Filter::sharp},
-    {1366, 768, Scaling::fit, Filter::sharp},      {3840, 2160, Scaling::fit, Filter::sharp},
-    {1000, 700, Scaling::fit, Filter::sharp},      {512, 384, Scaling::fit, Filter::sharp},
+    {640, 480, Scaling::fit, Filter::sharp},     {1920, 1080, Scaling::fit, Filter::sharp},
+    {1920, 1080, Scaling::fit, Filter::nearest}, {1920, 1080, Scaling::integer, Filter::sharp},
+    {1366, 768, Scaling::fit, Filter::sharp},    {3840, 2160, Scaling::fit, Filter::sharp},
+    {1000, 700, Scaling::fit, Filter::sharp},    {512, 384, Scaling::fit, Filter::sharp},
     {1280, 1024, Scaling::fit, Filter::nearest},
 };
 

@@ -83,7 +83,7 @@ TEST(WindowFit, TheLargestWholeMultipleWithinNinetyPerCent)
         {3840, 2160, 0, {2560, 1920, 4, false}},
         {2560, 1440, 0, {1280, 960, 2, false}},  // 3x would be 1440 rows of 1296
         {1366, 768, 0, {640, 480, 1, false}},
-        {640, 480, 0, {640, 480, 1, false}},    // nothing larger fits: 1x all the same
+        {640, 480, 0, {640, 480, 1, false}},  // nothing larger fits: 1x all the same
         {512, 384, 0, {640, 480, 1, false}},
         {1920, 1050, 0, {640, 480, 1, false}},  // a panel's 30 rows: 960 > 945
         {3840, 2160, 2, {1280, 960, 2, false}},

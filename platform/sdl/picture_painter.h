@@ -85,8 +85,8 @@ private:
     std::array<int, kScreenWidth + 1> m_column_end{};
     std::array<int, kScreenHeight + 1> m_row_begin{};
     std::array<int, kScreenHeight + 1> m_row_end{};
-    std::unique_ptr<Framebuffer> m_painted;                 // what the target shows
-    std::array<PictureRect, kMaxRectangles> m_changed{};    // source rectangles, then target ones
+    std::unique_ptr<Framebuffer> m_painted;               // what the target shows
+    std::array<PictureRect, kMaxRectangles> m_changed{};  // source rectangles, then target ones
     std::size_t m_changed_count = 0;
 };
 

@@ -10,7 +10,7 @@ struct WindowOptions {
     Filter filter = Filter::sharp;
     bool windowed = false;  // start in a window rather than full screen
     int scale = 0;          // the window's multiple of 640 x 480; 0: the largest that fits
-    double speed = 2;  // globes a second, calm enough to watch; 0: full speed
+    double speed = 2;       // globes a second, calm enough to watch; 0: full speed
 };
 
 // Opens the window, runs the program in it on a thread of its own until it

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What the window costs while the globes are drawn at the default pace: the
-# demo's threads and the X server together, over SECONDS (default 10) of
-# globes, on an Xvfb screen of each SIZE with no window manager, full screen.
-# Read from the scheduler's own account (/proc/PID/task/*/schedstat). Prints
-# one line a size beside the goal; a figure, never a pass or a failure.
+# demo's threads and the X server together, over 10 s of globes, on an Xvfb
+# screen of each SIZE with no window manager, full screen. Read from the
+# scheduler's own account (/proc/PID/task/*/schedstat). Each size runs three
+# times, and the line gives the median, the range and the goal; a figure,
+# never a pass or a failure, since a shared machine's load moves it.
 #   tests/e2e/window_cost.sh VANTOLI [SIZE...]   (default: 1920x1080 3840x2160)
-# OPTIONS in the environment go to the demo (say, VANTOLI_OPTIONS="--scaling nearest").
+# From the environment: WINDOW_COST_SECONDS (10), WINDOW_COST_RUNS (3), and
+# VANTOLI_OPTIONS for the demo (say, "--scaling nearest").
 set -uo pipefail
 
 app=$1
@@ -13,6 +15,7 @@ shift
 sizes=("$@")
 [ "${#sizes[@]}" -gt 0 ] || sizes=(1920x1080 3840x2160)
 seconds=${WINDOW_COST_SECONDS:-10}
+runs=${WINDOW_COST_RUNS:-3}
 work=$(mktemp -d)
 # shellcheck source=x_session.sh
 . "$(dirname "$0")/x_session.sh"
@@ -46,41 +49,52 @@ goal() {
   esac
 }
 
-for size in "${sizes[@]}"; do
+# One run at `size`: prints "TOTAL DEMO SERVER" in % of a core, or nothing.
+measure() {
+  local size=$1 started demo_before server_before demo_after server_after elapsed
   start_x "$size"
   # shellcheck disable=SC2086
   env LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC \
     "$app" ${VANTOLI_OPTIONS:-} </dev/null 2>"$work/app.err" &
   app_pid=$!
-  if ! timeout 10 xdotool search --sync --name '^vantoli$' >/dev/null 2>&1; then
-    echo "window cost at $size: no window appeared"; cat "$work/app.err"
-    kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=
-    kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
-    continue
+  if timeout 10 xdotool search --sync --name '^vantoli$' >/dev/null 2>&1; then
+    sleep 1
+    xdotool key a
+    sleep 3  # the sky, and into the white globe
+    started=$(date +%s%N)
+    demo_before=$(run_nanoseconds "$app_pid")
+    server_before=$(run_nanoseconds "$xvfb_pid")
+    sleep "$seconds"
+    demo_after=$(run_nanoseconds "$app_pid")
+    server_after=$(run_nanoseconds "$xvfb_pid")
+    elapsed=$(($(date +%s%N) - started))
+    awk -v demo=$((demo_after - demo_before)) -v server=$((server_after - server_before)) -v elapsed="$elapsed" \
+      'BEGIN { printf "%.2f %.2f %.2f\n", 100 * (demo + server) / elapsed, 100 * demo / elapsed, 100 * server / elapsed }'
+  else
+    echo "window cost at $size: no window appeared" >&2
+    cat "$work/app.err" >&2
   fi
-  sleep 1
-  xdotool key a
-  sleep 3  # the sky, and into the white globe
-  started=$(date +%s%N)
-  demo_before=$(run_nanoseconds "$app_pid")
-  server_before=$(run_nanoseconds "$xvfb_pid")
-  sleep "$seconds"
-  demo_after=$(run_nanoseconds "$app_pid")
-  server_after=$(run_nanoseconds "$xvfb_pid")
-  elapsed=$(($(date +%s%N) - started))
-  wanted=$(goal "$size")
-  awk -v demo=$((demo_after - demo_before)) -v server=$((server_after - server_before)) -v elapsed="$elapsed" \
-      -v size="$size" -v seconds="$seconds" -v goal="$wanted" -v options="${VANTOLI_OPTIONS:-}" 'BEGIN {
-    total = 100 * (demo + server) / elapsed
-    line = sprintf("window cost at %s%s, %s s of globes: %.2f %% of a core (the demo %.2f %%, the X server %.2f %%)",
-                   size, options == "" ? "" : " " options, seconds, total, 100 * demo / elapsed, 100 * server / elapsed)
-    if (goal != "") line = line sprintf("; goal at most %s %%: %s", goal, total <= goal ? "met" : "NOT met")
-    print line
-  }'
   kill -KILL "$app_pid" 2>/dev/null
   wait "$app_pid" 2>/dev/null
   app_pid=
   kill "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
+}
+
+for size in "${sizes[@]}"; do
+  : >"$work/runs"
+  for _ in $(seq "$runs"); do measure "$size" >>"$work/runs"; done
+  [ -s "$work/runs" ] || continue
+  sort -n "$work/runs" | awk -v size="$size" -v seconds="$seconds" -v goal="$(goal "$size")" \
+      -v options="${VANTOLI_OPTIONS:-}" '
+    { total[NR] = $1; demo[NR] = $2; server[NR] = $3 }
+    END {
+      middle = int((NR + 1) / 2)
+      line = sprintf("window cost at %s%s, %s s of globes: %.2f %% of a core (median of %d, %.2f-%.2f; the demo %.2f %%, the X server %.2f %%)",
+                     size, options == "" ? "" : " " options, seconds, total[middle], NR, total[1], total[NR],
+                     demo[middle], server[middle])
+      if (goal != "") line = line sprintf("; goal at most %s %%: %s", goal, total[middle] <= goal ? "met" : "NOT met")
+      print line
+    }'
 done

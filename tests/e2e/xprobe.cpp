@@ -382,7 +382,8 @@ int read_picture(Display* display, const char* rectangle, const char* raw_path)
             const auto colour = std::find(vantoli::kPalette.begin(), vantoli::kPalette.end(), pixel);
             if (colour == vantoli::kPalette.end())
                 return fail("no colour of the palette at " + std::to_string(screen_x) + "," + std::to_string(screen_y));
-            picture[static_cast<std::size_t>(y) * kScreenWidth + x] = static_cast<char>(colour - vantoli::kPalette.begin());
+            picture[static_cast<std::size_t>(y) * kScreenWidth + x] =
+                static_cast<char>(colour - vantoli::kPalette.begin());
         }
     std::ofstream out(raw_path, std::ios::binary);
     out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
