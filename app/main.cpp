@@ -1,10 +1,9 @@
 // vantoli: the demo in a window. F1 quits, F2 pauses.
 
-#include "platform/pace/pace_clock.h"
+#include "platform/command_line.h"
 #include "platform/sdl/window.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +24,8 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "\n"
                               "Options:\n"
                               "  --speed N        draw N globes a second on average (a decimal such as 0.5, 2\n"
-                              "                   or 30), at a pace a person can follow, or max: as fast as\n"
-                              "                   the drawing goes (the default)\n"
+                              "                   or 30; default 2, a pace a person can follow), or max: as\n"
+                              "                   fast as the drawing goes\n"
                               "  --integer-scale  scale by the largest whole factor that fits, for even pixels\n"
                               "                   (default: as large as fits at 4:3)\n"
                               "  -h, --help       show this text\n"
@@ -35,47 +34,12 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "Exit status: 0 when the demo ended or its window was closed, 1 if no display\n"
                               "could be opened or the demo stopped with an error, 2 for a bad command line.\n";
 
-// What the command line asks for.
-struct Command {
-    WindowOptions window;
-    bool help = false;
-    bool version = false;
-};
-
-// One option: its names, whether it takes a value (`--name VALUE` or
-// `--name=VALUE`), and what it sets; `apply` returns an error, or nothing.
-struct OptionRule {
-    std::string_view name;
-    std::string_view short_name;
-    bool takes_value;
-    std::optional<std::string> (*apply)(Command& command, std::string_view value);
-};
-
-constexpr OptionRule kOptions[] = {
-    {"--speed", "", true,
-     [](Command& command, std::string_view value) -> std::optional<std::string> {
-         std::string error;
-         const auto speed = vantoli::pace::parse_speed(value, error);
-         if (!speed)
-             return error;
-         command.window.speed = *speed;
-         return std::nullopt;
-     }},
-    {"--integer-scale", "", false,
-     [](Command& command, std::string_view) -> std::optional<std::string> {
-         command.window.scaling = Scaling::integer;
-         return std::nullopt;
-     }},
-    {"--help", "-h", false,
-     [](Command& command, std::string_view) -> std::optional<std::string> {
-         command.help = true;
-         return std::nullopt;
-     }},
-    {"--version", "", false,
-     [](Command& command, std::string_view) -> std::optional<std::string> {
-         command.version = true;
-         return std::nullopt;
-     }},
+// The options; each is read in main below.
+constexpr vantoli::command_line::Option kOptions[] = {
+    {.name = "--speed", .takes_value = true},
+    {.name = "--integer-scale"},
+    {.name = "--help", .short_name = "-h", .ends_reading = true},
+    {.name = "--version", .ends_reading = true},
 };
 
 int usage_error(const std::string& message)
@@ -84,58 +48,32 @@ int usage_error(const std::string& message)
     return 2;
 }
 
-// Reads the command line into `command`; on a bad one returns the error.
-std::optional<std::string> parse_command(int argc, char** argv, Command& command)
-{
-    bool seen[std::size(kOptions)] = {};
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        std::optional<std::string_view> value;
-        if (const std::size_t equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-            argument = argument.substr(0, equals);
-        }
-        std::size_t index = 0;
-        while (index < std::size(kOptions) && argument != kOptions[index].name &&
-               (kOptions[index].short_name.empty() || argument != kOptions[index].short_name))
-            ++index;
-        if (index == std::size(kOptions))
-            return argument.starts_with("-") ? "unknown option '" + std::string(argument) + "'"
-                                             : "unexpected argument '" + std::string(argument) + "'";
-        const OptionRule& option = kOptions[index];
-        if (seen[index])
-            return std::string(option.name) + " given twice";
-        seen[index] = true;
-        if (!option.takes_value && value)
-            return std::string(option.name) + " takes no value";
-        if (option.takes_value && !value) {
-            if (i + 1 >= argc)
-                return std::string(option.name) + " needs a value";
-            value = argv[++i];
-        }
-        if (auto error = option.apply(command, value.value_or("")))
-            return error;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    Command command;
-    if (const auto error = parse_command(argc, argv, command))
-        return usage_error(*error);
-    if (command.help) {
+    std::string error;
+    const auto given = vantoli::command_line::read(kOptions, argc, argv, error);
+    if (!given)
+        return usage_error(error);
+    if (given->ended_by() == "--help") {
         std::fputs(kUsage, stdout);
         std::fputs("\n", stdout);
         std::fputs(kHelp, stdout);
         return 0;
     }
-    if (command.version) {
+    if (given->ended_by() == "--version") {
         std::puts("vantoli " VANTOLI_VERSION);
         return 0;
     }
-    return vantoli::sdl::run_in_window(command.window);
+    WindowOptions window;
+    if (const auto speed = given->value("--speed")) {
+        const auto parsed = vantoli::command_line::parse_speed(*speed, error);
+        if (!parsed)
+            return usage_error(error);
+        window.speed = *parsed;
+    }
+    if (given->has("--integer-scale"))
+        window.scaling = Scaling::integer;
+    return vantoli::sdl::run_in_window(window);
 }

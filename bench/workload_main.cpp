@@ -7,15 +7,20 @@
 
 #include "bench/paced_workload.h"
 #include "bench/workload.h"
+#include "platform/command_line.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -54,7 +59,7 @@ namespace {
 
 struct Options {
     std::uint64_t globes = 20000;
-    int rounds = 5;
+    std::uint64_t rounds = 5;
     std::uint64_t soak = 0;
     std::string only;  // comma-separated keys; empty: every contender
     double paced = 0;  // globes a second; 0: no paced run
@@ -76,42 +81,46 @@ void usage(std::FILE* to)
         "its first globe and prints the globes a second achieved and the CPU it took.\n");
 }
 
-bool parse(int argc, char** argv, Options& options)
+constexpr command_line::Option kOptions[] = {
+    {.name = "--globes", .takes_value = true}, {.name = "--rounds", .takes_value = true},
+    {.name = "--only", .takes_value = true},   {.name = "--soak", .takes_value = true},
+    {.name = "--paced", .takes_value = true},  {.name = "--seconds", .takes_value = true},
+    {.name = "--help", .ends_reading = true},
+};
+
+constexpr std::uint64_t kAnyCount = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMostRounds = 1000;
+
+// Reads the command line into `options`; on a bad one returns the error.
+std::optional<std::string> parse(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help") {
-            usage(stdout);
-            std::exit(0);
-        }
-        if (i + 1 >= argc)
-            return false;
-        if (option == "--only") {
-            options.only = std::string(",") + argv[++i] + ",";
-            continue;
-        }
-        if (option == "--paced" || option == "--seconds") {
-            char* end = nullptr;
-            const double value = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(value > 0))
-                return false;
-            (option == "--paced" ? options.paced : options.paced_seconds) = value;
-            continue;
-        }
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(argv[++i], &end, 10);
-        if (*end != '\0' || value == 0)
-            return false;
-        if (option == "--globes")
-            options.globes = value;
-        else if (option == "--rounds")
-            options.rounds = static_cast<int>(std::min(value, 1000ULL));
-        else if (option == "--soak")
-            options.soak = value;
-        else
-            return false;
+    std::string error;
+    const auto given = command_line::read(kOptions, argc, argv, error);
+    if (!given)
+        return error;
+    if (given->ended_by() == "--help") {
+        usage(stdout);
+        std::exit(0);
     }
-    return true;
+    if (const auto only = given->value("--only"))
+        options.only.append(",").append(*only).append(",");
+    for (const auto& [name, slot] : {std::pair{"--paced", &options.paced}, {"--seconds", &options.paced_seconds}})
+        if (const auto text = given->value(name)) {
+            const auto value = command_line::parse_decimal(*text);
+            if (!value || !(*value > 0) || *value == HUGE_VAL)
+                return command_line::bad_value(name, *text, "a number above 0");
+            *slot = *value;
+        }
+    for (const auto& [name, slot, most] : {std::tuple{"--globes", &options.globes, kAnyCount},
+                                           {"--rounds", &options.rounds, kMostRounds},
+                                           {"--soak", &options.soak, kAnyCount}})
+        if (const auto text = given->value(name)) {
+            const auto value = command_line::parse_count(name, *text, most, error);
+            if (!value)
+                return error;
+            *slot = *value;
+        }
+    return std::nullopt;
 }
 
 double median(std::vector<double> values)
@@ -179,7 +188,7 @@ int compare(const Options& options)
     const int count = static_cast<int>(options.globes);
     std::vector<std::uint8_t> program_picture;
     std::uint64_t program_allocations = 0;
-    for (int round = 0; round < options.rounds; ++round) {
+    for (std::uint64_t round = 0; round < options.rounds; ++round) {
         for (Entry& entry : entries) {
             if (!entry.contender) {
                 const ProgramRun run = run_program_globes(options.globes, &program_picture);
@@ -194,8 +203,8 @@ int compare(const Options& options)
         }
     }
 
-    std::printf("workload: %d globes after the first, clock 12:00:00.00; median of %d alternating rounds\n", count,
-                options.rounds);
+    std::printf("workload: %d globes after the first, clock 12:00:00.00; median of %llu alternating rounds\n", count,
+                static_cast<unsigned long long>(options.rounds));
     const Entry* program = nullptr;
     const Entry* floor = nullptr;
     const Entry* fastest_peer = nullptr;
@@ -242,8 +251,8 @@ int main(int argc, char** argv)
 {
     using namespace vantoli::bench;
     Options options;
-    if (!parse(argc, argv, options)) {
-        usage(stderr);
+    if (const auto error = parse(argc, argv, options)) {
+        std::fprintf(stderr, "vantoli-workload: %s (see --help)\n", error->c_str());
         return 2;
     }
     if (options.soak != 0)

@@ -78,7 +78,7 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
     };
     // A speed is a decimal from 0.001 globes a second up, or max.
     for (const char* speed : {"", "0", "-2", "nan", "inf", "-inf", "two", "2x", "+2", "0.0001", "MAX", "1e-400"}) {
-        const std::string error = std::string("vantoli: bad speed '") + speed +
+        const std::string error = std::string("vantoli: bad --speed '") + speed +
             "' (globes a second, a number from 0.001 up, or max) (see --help)\n";
         for (const auto& arguments :
              {std::vector<std::string>{"--speed", speed}, std::vector<std::string>{std::string("--speed=") + speed}}) {

@@ -190,33 +190,6 @@ TEST(RealTimePace, RestsUntilThePacedTimeHasPassed)
     }
 }
 
-// --speed: "max" or a decimal from 0.001 up; beyond any machine it is max.
-TEST(Speed, ParsesMaxOrGlobesASecond)
-{
-    struct Good {
-        const char* text;
-        double speed;  // 0: full speed
-    };
-    const Good good[] = {
-        {"max", 0},          {"2", 2},   {"0.5", 0.5}, {"30", 30},   {".5", 0.5},   {"1e1", 10}, {"0.001", 0.001},
-        {"999999", 999'999}, {"1e6", 0}, {"1e300", 0}, {"1e400", 0}, {"2.50", 2.5},
-    };
-    for (const Good& test : good) {
-        SCOPED_TRACE(test.text);
-        std::string error;
-        const auto speed = pace::parse_speed(test.text, error);
-        ASSERT_TRUE(speed.has_value()) << error;
-        EXPECT_EQ(*speed, test.speed);
-    }
-    for (const char* bad : {"",         "0",   "-2", "-0", "0.0009", "1e-400", "nan", "NaN",  "inf",  "-inf",
-                            "infinity", "two", "2x", " 2", "2 ",     "+2",     "MAX", "max2", "0x10", "1,5"}) {
-        SCOPED_TRACE(bad);
-        std::string error;
-        EXPECT_FALSE(pace::parse_speed(bad, error).has_value());
-        EXPECT_NE(error.find("bad speed"), std::string::npos) << error;
-    }
-}
-
 // A paced run of the program that records, frame by frame, how many globes
 // were complete and, if asked, the screens.
 struct PacedFrames {

@@ -1,9 +1,9 @@
 // vantoli-render: runs the demo on the headless machine and writes the screen.
 
+#include "platform/command_line.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/picture.h"
-#include "platform/pace/pace_clock.h"
 #include "services/machine.h"
 
 #include <cerrno>
@@ -73,21 +73,14 @@ struct OutputError {
     std::string message;
 };
 
-// The options as given, each at most once.
-struct Options {
-    std::optional<std::string> clock, keys, globes, out, raw, frames, every, speed, fps;
-};
-
-// The options that take a value, and where each one's value goes.
-struct OptionEntry {
-    std::string_view name;
-    std::optional<std::string> Options::*value;
-};
-
-constexpr OptionEntry kOptionTable[] = {
-    {"--clock", &Options::clock}, {"--keys", &Options::keys},   {"--globes", &Options::globes},
-    {"--out", &Options::out},     {"--raw", &Options::raw},     {"--frames", &Options::frames},
-    {"--every", &Options::every}, {"--speed", &Options::speed}, {"--fps", &Options::fps},
+// The options; --help and --version end the reading.
+constexpr command_line::Option kOptions[] = {
+    {.name = "--clock", .takes_value = true},    {.name = "--keys", .takes_value = true},
+    {.name = "--globes", .takes_value = true},   {.name = "--out", .takes_value = true},
+    {.name = "--raw", .takes_value = true},      {.name = "--frames", .takes_value = true},
+    {.name = "--every", .takes_value = true},    {.name = "--speed", .takes_value = true},
+    {.name = "--fps", .takes_value = true},      {.name = "--help", .ends_reading = true},
+    {.name = "--version", .ends_reading = true},
 };
 
 // What the command line asks for.
@@ -106,38 +99,19 @@ std::string in_quotes(std::string_view text)
 }
 
 // A count from 1 to kMaxCount, or a UsageError naming the option.
-std::uint64_t count_option(std::string_view option, const std::string& text)
+std::uint64_t count_option(std::string_view option, std::string_view text)
 {
-    const auto value = headless::parse_count(text);
-    if (!value || *value < 1 || *value > kMaxCount)
-        throw UsageError{"bad " + std::string(option) + " " + in_quotes(text) +
-                         " (a whole number from 1 to 1000000000)"};
+    std::string error;
+    const auto value = command_line::parse_count(option, text, kMaxCount, error);
+    if (!value)
+        throw UsageError{error};
     return *value;
 }
 
-// HH:MM:SS.CC as hundredths of a second since midnight.
-std::optional<std::int32_t> parse_clock(std::string_view text)
-{
-    if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.')
-        return std::nullopt;
-    const auto field = [text](std::size_t at, int limit) -> int {
-        const char high = text[at];
-        const char low = text[at + 1];
-        if (high < '0' || high > '9' || low < '0' || low > '9')
-            return -1;
-        const int value = (high - '0') * 10 + (low - '0');
-        return value < limit ? value : -1;
-    };
-    const int hours = field(0, 24), minutes = field(3, 60), seconds = field(6, 60), hundredths = field(9, 100);
-    if (hours < 0 || minutes < 0 || seconds < 0 || hundredths < 0)
-        return std::nullopt;
-    return ((hours * 60 + minutes) * 60 + seconds) * 100 + hundredths;
-}
-
 // Frames a second: a decimal above 0, at most 1000.
-std::optional<double> parse_frame_rate(const std::string& text)
+std::optional<double> parse_frame_rate(std::string_view text)
 {
-    const std::optional<double> value = pace::parse_decimal(text);
+    const std::optional<double> value = command_line::parse_decimal(text);
     if (!value || !(*value > 0) || !(*value <= kMaxFrameRate))
         return std::nullopt;
     return value;
@@ -155,48 +129,26 @@ bool ends_in_png(std::string_view name)
     return true;
 }
 
-// Each option at most once, as `--option value` or `--option=value`.
-Options read_options(int argc, char** argv, Action& action)
-{
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "--version") {
-            action = argument == "--help" ? Action::Help : Action::Version;
-            return options;
-        }
-        std::optional<std::string> value;
-        if (const std::size_t equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string_view::npos) {
-            value = std::string(argument.substr(equals + 1));
-            argument = argument.substr(0, equals);
-        }
-        const OptionEntry* entry = nullptr;
-        for (const OptionEntry& candidate : kOptionTable)
-            if (candidate.name == argument)
-                entry = &candidate;
-        if (entry == nullptr)
-            throw UsageError{"unknown option " + in_quotes(argument)};
-        std::optional<std::string>& slot = options.*(entry->value);
-        if (slot)
-            throw UsageError{std::string(argument) + " given twice"};
-        if (!value) {
-            if (i + 1 >= argc)
-                throw UsageError{std::string(argument) + " needs a value"};
-            value = argv[++i];
-        }
-        slot = std::move(value);
-    }
-    return options;
-}
-
 // The command line as a checked plan; a UsageError for anything wrong with it.
 Plan parse_options(int argc, char** argv)
 {
     Plan plan;
-    const Options options = read_options(argc, argv, plan.action);
-    if (plan.action != Action::Run)
+    std::string error;
+    const auto given = command_line::read(kOptions, argc, argv, error);
+    if (!given)
+        throw UsageError{error};
+    if (given->ended_by()) {
+        plan.action = given->ended_by() == "--help" ? Action::Help : Action::Version;
         return plan;
+    }
+    const auto option = [&given](std::string_view name) -> std::optional<std::string> {
+        const auto value = given->value(name);
+        return value ? std::optional<std::string>(*value) : std::nullopt;
+    };
+    const struct {
+        std::optional<std::string> clock, keys, globes, out, raw, frames, every, speed, fps;
+    } options{option("--clock"),  option("--keys"),  option("--globes"), option("--out"), option("--raw"),
+              option("--frames"), option("--every"), option("--speed"),  option("--fps")};
 
     for (const auto& [name, path] :
          {std::pair{"--out", &options.out}, {"--raw", &options.raw}, {"--frames", &options.frames}})
@@ -207,14 +159,12 @@ Plan parse_options(int argc, char** argv)
 
     headless::RunSettings& settings = plan.settings;
     if (options.clock) {
-        const auto clock = parse_clock(*options.clock);
+        const auto clock = command_line::parse_clock(*options.clock, error);
         if (!clock)
-            throw UsageError{"bad clock " + in_quotes(*options.clock) +
-                             " (HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99)"};
+            throw UsageError{error};
         settings.hundredths_since_midnight = *clock;
     }
     if (options.keys) {
-        std::string error;
         auto keys = headless::parse_key_script(*options.keys, error);
         if (!keys)
             throw UsageError{error};
@@ -223,20 +173,20 @@ Plan parse_options(int argc, char** argv)
     if (options.globes)
         settings.globe_limit = count_option("--globes", *options.globes);
     if (options.every && !options.frames)
-        throw UsageError{"--every goes with --frames"};
+        throw UsageError{command_line::goes_with("--every", "--frames")};
     if (options.speed) {
-        std::string error;
-        const auto speed = pace::parse_speed(*options.speed, error);
+        const auto speed = command_line::parse_speed(*options.speed, error);
         if (!speed)
             throw UsageError{error};
         if (!options.frames)
-            throw UsageError{"--speed goes with --frames"};
+            throw UsageError{command_line::goes_with("--speed", "--frames")};
         settings.speed = *speed;
     }
     if (options.fps) {
         const auto rate = parse_frame_rate(*options.fps);
         if (!rate)
-            throw UsageError{"bad --fps " + in_quotes(*options.fps) + " (frames a second, above 0 and at most 1000)"};
+            throw UsageError{
+                command_line::bad_value("--fps", *options.fps, "frames a second, above 0 and at most 1000")};
         if (settings.speed == 0)
             throw UsageError{"--fps goes with a paced --speed (from 0.001 to below 1000000, not max)"};
         settings.frames_per_second = *rate;

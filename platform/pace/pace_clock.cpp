@@ -1,16 +1,10 @@
 #include "platform/pace/pace_clock.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 namespace vantoli::pace {
 
 namespace {
-
-constexpr double kSlowest = 0.001;
-// Far beyond any machine: this fast, the machine would never rest.
-constexpr double kFullSpeedFrom = 1e6;
 
 PaintedWork since(const PaintedWork& totals, const PaintedWork& seen)
 {
@@ -19,50 +13,6 @@ PaintedWork since(const PaintedWork& totals, const PaintedWork& seen)
 }
 
 }  // namespace
-
-std::optional<double> parse_decimal(std::string_view text)
-{
-    std::size_t at = 0;
-    const auto digits = [&] {
-        const std::size_t from = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-            ++at;
-        return at - from;
-    };
-    std::size_t mantissa = digits();
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return std::nullopt;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-            ++at;
-        if (digits() == 0)
-            return std::nullopt;
-    }
-    if (at != text.size())
-        return std::nullopt;
-    // The text is plain decimal digits now, which strtod reads the same in any
-    // locale the program runs in (it never sets one).
-    return std::strtod(std::string(text).c_str(), nullptr);
-}
-
-std::optional<double> parse_speed(std::string_view text, std::string& error)
-{
-    if (text == "max")
-        return 0.0;
-    const std::optional<double> value = parse_decimal(text);
-    if (value && *value == HUGE_VAL)
-        return 0.0;  // beyond a double: full speed
-    if (!value || !(*value >= kSlowest)) {
-        error = "bad speed '" + std::string(text) + "' (globes a second, a number from 0.001 up, or max)";
-        return std::nullopt;
-    }
-    return *value >= kFullSpeedFrom ? 0.0 : *value;
-}
 
 PaceClock::PaceClock(double globes_per_second)
     : m_seconds_per_area_pixel(1 / (globes_per_second * kWorkPerGlobe))

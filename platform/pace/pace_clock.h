@@ -10,20 +10,8 @@
 #include "services/machine.h"
 
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace vantoli::pace {
-
-// A number written as plain decimal digits, with a point and an exponent or
-// not, and no sign, space or name: 2, 0.5, .5, 1e3. One too large for a double
-// is infinite.
-std::optional<double> parse_decimal(std::string_view text);
-
-// "max" (full speed, returned as 0) or globes a second, a decimal from 0.001
-// up; a speed beyond any machine's is full speed too. On failure returns
-// nothing and says why.
-std::optional<double> parse_speed(std::string_view text, std::string& error);
 
 // The cost model. A fill writes a run of pixels at a time and a line or a
 // circle one pixel at a time, so a stroke pixel counts as kStrokeWeight area

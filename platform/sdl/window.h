@@ -7,7 +7,7 @@ namespace vantoli::sdl {
 // What the command line asks of the window.
 struct WindowOptions {
     Scaling scaling = Scaling::fit;
-    double speed = 0;  // globes a second; 0: full speed
+    double speed = 2;  // globes a second, calm enough to watch; 0: full speed
 };
 
 // Opens the window, runs the program in it on a thread of its own until it

@@ -219,9 +219,9 @@ expect_exit 0 5 "the key after the farewell ends the demo"
 if xdotool search --name '^vantoli$' >/dev/null 2>&1; then fail "the window is still there"; else pass "the window is gone"; fi
 expect_quiet_stderr "nothing on stderr in the whole run"
 
-# F1 with a modifier on the title screen: the farewell on row 25.
+# F1 with a modifier on the title screen, once it is whole: the farewell on row 25.
 start_app
-wait_window && "$probe" wait-drawn 10000
+wait_window && expect_screen title-again "$work/title.png" "" 5 "the title screen again"
 xdotool key shift+F1
 expect_screen title-farewell "$work/title-farewell.png" "" 3 "Shift+F1 on the title screen shows vantoli-render's farewell there"
 xdotool key space

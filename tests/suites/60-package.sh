@@ -114,15 +114,15 @@ for text in F1 F2 Alt+Enter 'full screen' 'Illegal function call in set_screen_m
 done
 
 check "the desktop entry is valid" desktop-file-validate "$VANTOLI_ROOT/packaging/vantoli.desktop"
-# Its main action runs the demo as it is; its one other action watches it being drawn.
+# Its main action runs the demo at its default pace; its one other action at full speed.
 desktop_action() {  # the Name and Exec lines of one group of the entry
   awk -v group="[$1]" '/^\[/ { inside = ($0 == group) } inside && /^(Name|Exec)=/' "$VANTOLI_ROOT/packaging/vantoli.desktop"
 }
 check "the desktop entry's main action runs vantoli" \
   test "$(desktop_action 'Desktop Entry' | grep '^Exec=')" = "Exec=vantoli"
-check "the desktop entry's action 'Watch it being drawn' runs vantoli --speed 2" \
-  test "$(grep '^Actions=' "$VANTOLI_ROOT/packaging/vantoli.desktop") $(desktop_action 'Desktop Action watch' | tr '\n' ' ')" \
-    = "Actions=watch; Name=Watch it being drawn Exec=vantoli --speed 2 "
+check "the desktop entry's action 'Full speed' runs vantoli --speed max" \
+  test "$(grep '^Actions=' "$VANTOLI_ROOT/packaging/vantoli.desktop") $(desktop_action 'Desktop Action full-speed' | tr '\n' ' ')" \
+    = "Actions=full-speed; Name=Full speed Exec=vantoli --speed max "
 for size in 32 48 64 128 256; do
   icon=$BUILD_DIR/packaging/icons/${size}x$size/vantoli.png
   check "the ${size}x$size icon is a ${size}x$size PNG with transparency" \

@@ -1,0 +1,93 @@
+#pragma once
+
+// The command lines of vantoli, vantoli-render and vantoli-workload: a small
+// table of options read the same way by each, the values they share (a speed,
+// a clock, a count), and one wording for each mistake. A program prints an
+// error line as "PROGRAM: ERROR (see --help)" and ends with status 2.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantoli::command_line {
+
+// One option a program takes. `name` is a long name, "--speed", or a long name
+// with a single dash where a caller passes it so, "-root"; either may carry its
+// value as `NAME=VALUE` as well as in the next argument. `short_name` ("-h") is
+// another way to write it, and takes a value only from the next argument.
+struct Option {
+    std::string_view name;
+    std::string_view short_name = {};
+    bool takes_value = false;
+    // --help and --version: the reading stops here and what follows is not read.
+    bool ends_reading = false;
+};
+
+// The options a command line gave, each at most once, by their long names.
+class Given {
+public:
+    // Whether the option named (by its long name) was given.
+    bool has(std::string_view name) const { return find(name) != nullptr; }
+
+    // Its value, or nothing if it was not given; "" for one that takes none.
+    std::optional<std::string_view> value(std::string_view name) const;
+
+    // The option that ended the reading, if one did.
+    std::optional<std::string_view> ended_by() const { return m_ended_by; }
+
+    void add(std::string_view name, std::string value) { m_values.push_back({name, std::move(value)}); }
+    void end_by(std::string_view name) { m_ended_by = name; }
+
+private:
+    struct Entry {
+        std::string_view name;
+        std::string value;
+    };
+    const Entry* find(std::string_view name) const;
+
+    std::vector<Entry> m_values;
+    std::optional<std::string_view> m_ended_by;
+};
+
+// Reads argv[1] to argv[argc - 1] against `options`. On a bad command line
+// returns nothing and sets `error` to one of the wordings below.
+std::optional<Given> read(std::span<const Option> options, int argc, const char* const* argv, std::string& error);
+
+// The wordings of the mistakes every program shares.
+std::string unknown_option(std::string_view argument);       // unknown option '--x'
+std::string unexpected_argument(std::string_view argument);  // unexpected argument 'x'
+std::string given_twice(std::string_view name);              // --x given twice
+std::string needs_a_value(std::string_view name);            // --x needs a value
+std::string takes_no_value(std::string_view name);           // --x takes no value
+// bad --x 'VALUE' (WHAT IT MUST BE)
+std::string bad_value(std::string_view name, std::string_view value, std::string_view expected);
+// --x goes with --y
+std::string goes_with(std::string_view name, std::string_view other);
+
+// A number written as plain decimal digits, with a point and an exponent or
+// not, and no sign, space or name: 2, 0.5, .5, 1e3. One too large for a double
+// is infinite.
+std::optional<double> parse_decimal(std::string_view text);
+
+// The slowest speed, and the speed from which on a machine never rests: full speed.
+inline constexpr double kSlowestSpeed = 0.001;
+inline constexpr double kFullSpeedFrom = 1e6;
+
+// The value of --speed: "max" (full speed, returned as 0) or globes a second,
+// a decimal from kSlowestSpeed up; from kFullSpeedFrom up, and beyond a double,
+// it is full speed too. On failure returns nothing and sets `error`.
+std::optional<double> parse_speed(std::string_view text, std::string& error);
+
+// The value of --clock, HH:MM:SS.CC from 00:00:00.00 to 23:59:59.99, as
+// hundredths of a second since midnight. On failure returns nothing and sets `error`.
+std::optional<std::int32_t> parse_clock(std::string_view text, std::string& error);
+
+// The value of a counting option `name`: a whole number in decimal digits
+// from 1 to `most`. On failure returns nothing and sets `error`.
+std::optional<std::uint64_t> parse_count(std::string_view name, std::string_view text, std::uint64_t most,
+                                         std::string& error);
+
+}  // namespace vantoli::command_line
