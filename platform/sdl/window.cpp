@@ -8,6 +8,7 @@
 #include "platform/sdl/signal_watcher.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/sdl/x11_desktop.h"
+#include "platform/sdl/x11_errors.h"
 
 #include <SDL.h>
 
@@ -375,6 +376,7 @@ int run_in_window(const WindowOptions& options)
 
     Window window(exchange, options);
     std::string error;
+    watch_x_errors();
     if (!window.open(error)) {
         window.close();
         restore_signal_mask(previous_mask);
@@ -389,6 +391,10 @@ int run_in_window(const WindowOptions& options)
     // Starting the services clears the keyboard: take no key before that.
     exchange.wait_started();
     window.run();
+    // No more wake-ups for a window that is going away; and what is left of it
+    // goes now: an X error is no longer the run's.
+    exchange.disconnect_window();
+    ignore_x_errors();
     program.join();
     window.close();
     return report_outcome(exchange.outcome());
