@@ -11,6 +11,7 @@
 window_scripts=(
   window_e2e.sh
   pace_e2e.sh
+  window_ending.sh
   exit_cycles.sh
 )
 
