@@ -7,12 +7,18 @@
 
 # The window's end-to-end scripts, run in this order, each as
 #   tests/e2e/SCRIPT VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
-# and passing with status 0. A new script goes on a line of its own here.
+# and passing with status 0. A new script goes on a line of its own here:
+# in window_scripts to run it with both builds, in release_only_scripts to
+# run it with the release build alone.
 window_scripts=(
   window_e2e.sh
   pace_e2e.sh
-  window_ending.sh
   exit_cycles.sh
+)
+# The last resort of window_ending.sh ends the process with its threads
+# still running, which ThreadSanitizer reports as a thread leak.
+release_only_scripts=(
+  window_ending.sh
 )
 
 window_tests=(key_translation_test window_clock_test frame_exchange_test signal_watcher_test)
@@ -22,7 +28,7 @@ tsan=$BUILD_DIR-tsan
 need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e
 need "the release build" eval 'configure release "$BUILD_DIR" &&
   cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe'
-end_to_end release "$BUILD_DIR" "${window_scripts[@]}"
+end_to_end release "$BUILD_DIR" "${window_scripts[@]}" "${release_only_scripts[@]}"
 
 need "the tsan build" eval 'configure tsan "$tsan" &&
   cmake --build "$tsan" -j "$JOBS" --target vantoli vantoli-render "${window_tests[@]}"'
