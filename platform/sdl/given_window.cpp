@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -21,13 +22,15 @@ XErrorHandler next_error_handler = nullptr;  // SDL's, which ends the process
 // An X error that names the adopted window ends the drawing, and so does a
 // window or drawable that does not exist, whatever id the error gives: the
 // only window drawn in is the adopted one, and SDL's requests about it (where
-// it is on the screen, say) can name another or none. Any other error goes on
-// to the handler before, as it would have without this one.
+// it is on the screen, say) can name another or none. Once the window is
+// lost, every error is an echo of its loss (a graphics context made for it in
+// vain and then freed, say) and is taken too. Any other error goes on to the
+// handler before, as it would have without this one.
 int take_x_error(Display* display, XErrorEvent* error)
 {
     const unsigned long watched = watched_window.load();
     const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
-    if (watched != 0 && (error->resourceid == watched || gone)) {
+    if (watched != 0 && (window_lost || error->resourceid == watched || gone)) {
         window_lost = true;
         return 0;
     }
@@ -62,9 +65,12 @@ std::optional<std::uint32_t> parse_window_id(std::string_view text)
         base = 16;
         text.remove_prefix(2);
     }
+    // Digits only: from_chars would take a sign, and 0x only once.
+    if (text.empty() || std::isxdigit(static_cast<unsigned char>(text.front())) == 0)
+        return std::nullopt;
     std::uint32_t id = 0;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), id, base);
-    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || id == 0)
+    if (failure != std::errc{} || end != text.data() + text.size() || id == 0)
         return std::nullopt;
     return id;
 }

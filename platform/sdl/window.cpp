@@ -452,7 +452,7 @@ int run_in_window(const WindowOptions& options)
         restore_signal_mask(previous_mask);
         // A screensaver has no one at a terminal to read a second line.
         if (options.given_window) {
-            std::fprintf(stderr, "vantoli: %s\n", error.c_str());
+            std::fprintf(stderr, "vantoli: cannot draw in the screensaver's window: %s\n", error.c_str());
             return 1;
         }
         std::fprintf(stderr, "Illegal function call in set_screen_mode: %s\n", error.c_str());
