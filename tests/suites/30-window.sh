@@ -12,6 +12,7 @@
 # run it with the release build alone.
 window_scripts=(
   window_e2e.sh
+  saver_e2e.sh
   pace_e2e.sh
   exit_cycles.sh
 )
@@ -25,9 +26,9 @@ window_tests=(key_translation_test window_clock_test frame_exchange_test signal_
 window_test_names='^(KeyTranslation|WindowClock|FrameExchange|SignalWatcher)\.'
 tsan=$BUILD_DIR-tsan
 
-need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e
+need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e saver
 need "the release build" eval 'configure release "$BUILD_DIR" &&
-  cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe'
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe vantoli-xwindow'
 end_to_end release "$BUILD_DIR" "${window_scripts[@]}" "${release_only_scripts[@]}"
 
 need "the tsan build" eval 'configure tsan "$tsan" &&

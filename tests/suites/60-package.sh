@@ -69,9 +69,16 @@ expected=(./usr/bin/vantoli-render ./usr/share/man/man1/vantoli-render.1.gz ./us
 if $has_window; then
   expected+=(./usr/bin/vantoli ./usr/share/man/man6/vantoli.6.gz ./usr/share/applications/vantoli.desktop)
   for size in 32 48 64 128 256; do expected+=("./usr/share/icons/hicolor/${size}x$size/apps/vantoli.png"); done
+  # The screensaver: xscreensaver's settings and hack, and the XFCE and MATE entry.
+  expected+=(./usr/share/xscreensaver/config/vantoli.xml ./usr/libexec/xscreensaver/vantoli
+    ./usr/share/applications/screensavers/vantoli.desktop)
   check "it depends on SDL2" grep -Eq '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$depends"
   check "it recommends libdecor's plugin, for a title bar on Wayland" \
     grep -Eq '(^|, )libdecor-0-plugin-1-cairo( |,|$)' <<<"$(field Recommends)"
+  check "it suggests xscreensaver" grep -Eq '(^|, )xscreensaver( |,|$)' <<<"$(field Suggests)"
+  check "its xscreensaver hack is a link to /usr/bin/vantoli" \
+    grep -Eq '^l.* \./usr/libexec/xscreensaver/vantoli -> \.\./\.\./bin/vantoli$' \
+      <<<"$(dpkg-deb --fsys-tarfile "$package" | tar -tv)"
 else
   echo "SKIP: the build has no window program vantoli yet; the package is checked without it"
 fi
@@ -115,6 +122,28 @@ for text in F1 F2 Alt+Enter 'full screen' 'Illegal function call in set_screen_m
 done
 
 check "the desktop entry is valid" desktop-file-validate "$VANTOLI_ROOT/packaging/vantoli.desktop"
+
+# The screensaver's files, as installed: the hack is a link that finds the
+# program, the config file is well-formed XML that runs it with --root and
+# maps a slider to --speed, and the XFCE and MATE entry runs vantoli --root.
+if $has_window; then
+  prefix=$work/prefix
+  check "the installed hack runs the installed program" \
+    test "$(readlink -f "$prefix/libexec/xscreensaver/vantoli")" = "$(readlink -f "$prefix/bin/vantoli")"
+  config=$prefix/share/xscreensaver/config/vantoli.xml
+  check "xscreensaver's config file is well-formed XML" xmllint --noout "$config"
+  xpath() { xmllint --xpath "$1" "$config" 2>/dev/null; }
+  check "it names the screensaver vantoli" test "$(xpath 'string(/screensaver/@name)')" = vantoli
+  check "it runs the hack with --root" test "$(xpath 'string(/screensaver/command/@arg)')" = --root
+  check "its slider sets --speed" \
+    test "$(xpath 'string(/screensaver/number[@type="slider"]/@arg)')" = "--speed %"
+  check "its slider's default is the window's default pace, 2 globes a second" \
+    test "$(xpath 'string(/screensaver/number[@arg="--speed %"]/@default)')" = 2
+  check "it describes the demo" grep -q 'wireframe globes' <<<"$(xpath 'string(/screensaver/_description)')"
+  entry=$prefix/share/applications/screensavers/vantoli.desktop
+  check "the screensaver entry is valid" desktop-file-validate "$entry"
+  check "the screensaver entry runs vantoli --root" test "$(grep '^Exec=' "$entry")" = "Exec=vantoli --root"
+fi
 # Its main action runs the demo at its default pace; its one other action at full speed.
 desktop_action() {  # the Name and Exec lines of one group of the entry
   awk -v group="[$1]" '/^\[/ { inside = ($0 == group) } inside && /^(Name|Exec)=/' "$VANTOLI_ROOT/packaging/vantoli.desktop"
@@ -202,6 +231,8 @@ if $has_window; then
   check "man -l renders vantoli(6) in the root" \
     bash -c 'chroot "$0" /usr/bin/env -i LC_ALL=C.UTF-8 MANWIDTH=80 man -l /usr/share/man/man6/vantoli.6.gz | grep -q "^KEYS"' "$root"
   check "the installed desktop entry is valid" desktop-file-validate "$root/usr/share/applications/vantoli.desktop"
+  check "the xscreensaver hack in the root runs vantoli" \
+    test "$(in_root /usr/libexec/xscreensaver/vantoli --version)" = "vantoli $version"
   status=0
   message=$(in_root timeout 20 vantoli 2>&1) || status=$?
   printf '%s\n' "$message" | sed 's/^/  vantoli: /'
