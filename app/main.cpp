@@ -16,7 +16,8 @@ using vantoli::sdl::Scaling;
 using vantoli::sdl::WindowOptions;
 
 constexpr const char* kUsage = "usage: vantoli [--speed N] [--window] [--scale N] [--integer-scale]\n"
-                               "               [--scaling sharp|nearest]\n"
+                               "               [--scaling sharp|nearest] [--clock HH:MM:SS.CC]\n"
+                               "               [--root | --window-id ID]\n"
                                "       vantoli -h | --help | --version\n";
 
 constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with black bars and sharp pixels;\n"
@@ -39,6 +40,16 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "  --scaling nearest  at a scale that is not whole, nearest-neighbour: hard\n"
                               "                   edges, pixels of uneven width (default: sharp, the largest\n"
                               "                   whole factor and then linear, for pixels of even width)\n"
+                              "  --clock HH:MM:SS.CC\n"
+                              "                   the time of day the demo reads at start, which decides its\n"
+                              "                   stars and globes: the same as vantoli-render's with that clock\n"
+                              "  --root           a screensaver: draw in the window that XSCREENSAVER_WINDOW\n"
+                              "                   names, or on the root window; no keys are read, the title\n"
+                              "                   screen goes on by itself, and a signal or the window's end\n"
+                              "                   ends it (also spelled -root)\n"
+                              "  --window-id ID   the same, in the X window ID (decimal or 0x hexadecimal), as a\n"
+                              "                   screensaver's preview asks; it wins over --root (also spelled\n"
+                              "                   -window-id)\n"
                               "  -h, --help       show this text\n"
                               "  --version        show the version\n"
                               "\n"
@@ -55,6 +66,10 @@ constexpr vantoli::command_line::Option kOptions[] = {
     {.name = "--scale", .takes_value = true},    // ... of that many times 640 x 480
     {.name = "--integer-scale"},                 // whole factors only
     {.name = "--scaling", .takes_value = true},  // sharp or nearest
+    {.name = "--clock", .takes_value = true},    // the time of day at start
+    // xscreensaver passes its options with one dash.
+    {.name = "--root", .short_name = "-root"},
+    {.name = "--window-id", .short_name = "-window-id", .takes_value = true},
     {.name = "--help", .short_name = "-h", .ends_reading = true},
     {.name = "--version", .ends_reading = true},
 };
@@ -104,6 +119,20 @@ int run(int argc, char** argv)
             window.filter = Filter::nearest;
         else if (*filter != "sharp")
             return usage_error(vantoli::command_line::bad_value("--scaling", *filter, "sharp or nearest"));
+    }
+    if (const auto clock = given->value("--clock")) {
+        window.clock = vantoli::command_line::parse_clock(*clock, error);
+        if (!window.clock)
+            return usage_error(error);
+    }
+    if (const auto id = given->value("--window-id")) {
+        const auto parsed = vantoli::sdl::parse_window_id(*id);
+        if (!parsed)
+            return usage_error(
+                vantoli::command_line::bad_value("--window-id", *id, "an X window id, in decimal or 0x hexadecimal"));
+        window.given_window = vantoli::sdl::GivenWindowChoice{.id = *parsed};
+    } else if (given->has("--root")) {
+        window.given_window = vantoli::sdl::GivenWindowChoice{.root = true};
     }
     return vantoli::sdl::run_in_window(window);
 }

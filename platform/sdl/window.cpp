@@ -9,6 +9,7 @@
 #include "platform/sdl/signal_watcher.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/sdl/x11_desktop.h"
+#include "platform/sdl/x11_errors.h"
 
 #include <SDL.h>
 
@@ -35,6 +36,7 @@ class Window {
 public:
     Window(FrameExchange& exchange, const WindowOptions& options)
         : m_exchange(exchange)
+        , m_given_choice(options.given_window)
         , m_scaling(options.scaling)
         , m_filter(options.filter)
         , m_windowed_at_start(options.windowed)
@@ -47,6 +49,10 @@ public:
     void run();
 
 private:
+    bool open_own(std::string& error);
+    bool open_given(std::string& error);
+    void give_title_key();
+
     void handle(const SDL_Event& event);
     void toggle_fullscreen();
     void enter_fullscreen();
@@ -58,6 +64,9 @@ private:
     int milliseconds_until(Clock::time_point moment) const;
 
     FrameExchange& m_exchange;
+    std::optional<GivenWindowChoice> m_given_choice;  // set: a screensaver's window, with no keyboard
+    GivenWindow m_given;
+    bool m_title_key_given = false;
     Scaling m_scaling;
     Filter m_filter;
     bool m_windowed_at_start;
@@ -90,6 +99,10 @@ bool Window::open(std::string& error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
+    // A given window is an X11 window: no other driver is tried.
+    if (m_given_choice)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+
     const auto fail = [&error] {
         error = SDL_GetError();
         return false;
@@ -102,11 +115,31 @@ bool Window::open(std::string& error)
     // Other drivers have no surface of their own and get SDL's texture.
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!(m_given_choice ? open_given(error) : open_own(error)))
+        return false;
+    m_wake_event = SDL_RegisterEvents(1);
+    if (m_wake_event == static_cast<Uint32>(-1))
+        return fail();
+    m_repaint = true;  // black until the program's first frame
+    // SDL's event queue takes pushed events from any thread.
+    m_exchange.connect_window([wake_event = m_wake_event] {
+        SDL_Event event{};
+        event.type = wake_event;
+        SDL_PushEvent(&event);
+    });
+    return true;
+}
+
+// A window of its own, full screen or at its windowed size.
+bool Window::open_own(std::string& error)
+{
     // Hidden until it has its place, so that nothing flashes.
     m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (m_window == nullptr)
-        return fail();
+    if (m_window == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
     m_desktop = X11Desktop(m_window);
     // Below 640 x 480 the one-pixel lines break up; a smaller display gets what it has.
     SDL_Rect display{};
@@ -121,17 +154,36 @@ bool Window::open(std::string& error)
     else
         enter_fullscreen();
     SDL_ShowWindow(m_window);
-    m_wake_event = SDL_RegisterEvents(1);
-    if (m_wake_event == static_cast<Uint32>(-1))
-        return fail();
-    m_repaint = true;  // black until the program's first frame
-    // SDL's event queue takes pushed events from any thread.
-    m_exchange.connect_window([wake_event = m_wake_event] {
-        SDL_Event event{};
-        event.type = wake_event;
-        SDL_PushEvent(&event);
-    });
     return true;
+}
+
+// A screensaver's window: --window-id's, or for --root XSCREENSAVER_WINDOW's
+// or the root window. Its owner sizes it, names it and keeps its keys.
+bool Window::open_given(std::string& error)
+{
+    std::uint32_t id = m_given_choice->id;
+    if (m_given_choice->root) {
+        const auto chosen = root_choice(std::getenv("XSCREENSAVER_WINDOW"), error);
+        if (!chosen)
+            return false;
+        id = *chosen;
+    }
+    m_window = m_given.adopt(id, error);
+    if (m_window == nullptr)
+        return false;
+    m_desktop = X11Desktop(m_window);
+    return true;
+}
+
+// Nobody types at a screensaver: the title screen gets its key from the
+// machine the moment it waits for one, once its picture has gone out.
+void Window::give_title_key()
+{
+    if (m_title_key_given || !m_exchange.may_sleep_idle())
+        return;
+    m_title_key_given = true;
+    if (const auto space = translate_key_down(SDL_SCANCODE_SPACE, SDLK_SPACE, 0))
+        m_exchange.press(*space);
 }
 
 // The window's size and place out of full screen: the largest whole multiple
@@ -161,10 +213,17 @@ void Window::close()
         SDL_FreeSurface(m_shadow);
     m_shadow = nullptr;
     m_surface = nullptr;
-    if (m_window != nullptr)
+    if (m_given_choice)
+        m_given.release(m_window);
+    else if (m_window != nullptr)
         SDL_DestroyWindow(m_window);
     m_window = nullptr;
-    if (m_sdl_started)
+    // SDL wakes its event wait with events sent to the window over a second X
+    // connection; a given window may be gone before they arrive. SDL_Quit reads
+    // their errors back after it has put Xlib's own handler back, which would
+    // end the process with status 1: for a given window the process's end
+    // closes the connections instead.
+    if (m_sdl_started && !m_given_choice)
         SDL_Quit();
     m_sdl_started = false;
 }
@@ -187,7 +246,16 @@ void Window::run()
     for (;;) {
         if (m_exchange.program_done())
             return;
-        show_title(m_exchange.program_paused());
+        if (m_given_choice) {
+            // A lost window is an end like a close, with nothing more drawn.
+            if (m_given.lost()) {
+                m_exchange.request_close();
+                m_repaint = false;
+            }
+            give_title_key();
+        } else {
+            show_title(m_exchange.program_paused());
+        }
         const bool waiting = m_exchange.may_sleep_idle();
         const bool served = m_exchange.program_serves_frames();
         const bool idle = (waiting || served) && !m_repaint;
@@ -199,13 +267,15 @@ void Window::run()
             while (SDL_PollEvent(&event) != 0);
         }
         const Clock::time_point now = Clock::now();
-        const bool tick = !served && now >= next_tick;
+        // The beat runs in either case, so that a repaint that must wait for
+        // the window's surface is tried again once a frame, not in a spin.
+        const bool tick = now >= next_tick;
         if (tick) {
             next_tick += kFramePeriod;
             if (next_tick <= now)
                 next_tick = now + kFramePeriod;
         }
-        show_frame(tick);
+        show_frame(tick && !served);
     }
 }
 
@@ -225,7 +295,10 @@ void Window::handle(const SDL_Event& event)
         default: break;
         }
         break;
+    case SDL_SYSWMEVENT: m_given.note(event); break;
     case SDL_KEYDOWN: {
+        if (m_given_choice)
+            break;  // a screensaver's keys are its daemon's: none reaches the program
         const SDL_Keysym& keysym = event.key.keysym;
         if (is_fullscreen_toggle(keysym.scancode, keysym.mod)) {
             if (event.key.repeat == 0)
@@ -237,6 +310,8 @@ void Window::handle(const SDL_Event& event)
         break;
     }
     case SDL_TEXTINPUT: {
+        if (m_given_choice)
+            break;
         const TypedKeys typed = translate_text(event.text.text);
         for (std::size_t i = 0; i < typed.count; ++i)
             m_exchange.press(typed.keys[i]);
@@ -312,7 +387,7 @@ void Window::show_frame(bool tick)
     if (tick)
         m_exchange.request_frame();
     const TakenFrame taken = m_exchange.take_frame();
-    if (!taken.is_new && !m_repaint)
+    if ((!taken.is_new && !m_repaint) || m_given.lost())
         return;
     if (paint(taken.frame, m_repaint))
         m_repaint = false;
@@ -378,13 +453,19 @@ int run_in_window(const WindowOptions& options)
     // Xlib's exit() runs on a lost X connection. Held by static references, so
     // that a leak checker still finds them at the exit.
     static FrameExchange& exchange = *new FrameExchange;
-    static Machine& machine = *new WindowMachine(exchange, options.speed);
+    static Machine& machine = *new WindowMachine(exchange, options.speed, options.clock);
 
     Window window(exchange, options);
     std::string error;
+    watch_x_errors();
     if (!window.open(error)) {
         window.close();
         restore_signal_mask(previous_mask);
+        // A screensaver has no one at a terminal to read a second line.
+        if (options.given_window) {
+            std::fprintf(stderr, "vantoli: cannot draw in the screensaver's window: %s\n", error.c_str());
+            return 1;
+        }
         std::fprintf(stderr, "Illegal function call in set_screen_mode: %s\n", error.c_str());
         std::fputs("Hit any key to return to system\n", stderr);
         wait_for_terminal_key();
@@ -397,6 +478,10 @@ int run_in_window(const WindowOptions& options)
     // Starting the services clears the keyboard: take no key before that.
     exchange.wait_started();
     window.run();
+    // No more wake-ups for a window that is going away; and what is left of it
+    // goes now: an X error is no longer the run's.
+    exchange.disconnect_window();
+    ignore_x_errors();
     program.join();
     window.close();
     return report_outcome(exchange.outcome());
