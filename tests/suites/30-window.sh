@@ -15,6 +15,7 @@ timeout 300 "$root/tests/e2e/pace_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/t
   "$BUILD_DIR/tests/vantoli-xprobe"
 timeout 300 "$root/tests/e2e/window_ending.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tests/vantoli-xprobe"
 timeout 300 "$root/tests/e2e/saver_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tests/vantoli-xwindow"
+timeout 300 "$root/tests/e2e/print_screen.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tools/vantoli-render"
 
 tsan=$BUILD_DIR-tsan
 cmake -S "$root" -B "$tsan" -DVANTOLI_WERROR=ON -DVANTOLI_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
