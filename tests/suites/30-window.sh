@@ -14,7 +14,8 @@ timeout 300 "$root/tests/e2e/window_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR
 timeout 300 "$root/tests/e2e/pace_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tools/vantoli-render" \
   "$BUILD_DIR/tests/vantoli-xprobe"
 timeout 300 "$root/tests/e2e/window_ending.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tests/vantoli-xprobe"
-timeout 300 "$root/tests/e2e/saver_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tests/vantoli-xwindow"
+timeout 300 "$root/tests/e2e/saver_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tests/vantoli-xwindow" \
+  "$BUILD_DIR/tools/vantoli-render"
 timeout 300 "$root/tests/e2e/print_screen.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tools/vantoli-render"
 
 tsan=$BUILD_DIR-tsan
@@ -26,6 +27,6 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan" --output-on-failure -R "
 TSAN_OPTIONS="halt_on_error=1" \
   timeout 600 "$root/tests/e2e/window_e2e.sh" "$tsan/app/vantoli" "$tsan/tools/vantoli-render" "$BUILD_DIR/tests/vantoli-xprobe"
 TSAN_OPTIONS="halt_on_error=1" \
-  timeout 600 "$root/tests/e2e/saver_e2e.sh" "$tsan/app/vantoli" "$BUILD_DIR/tests/vantoli-xwindow"
+  timeout 600 "$root/tests/e2e/saver_e2e.sh" "$tsan/app/vantoli" "$BUILD_DIR/tests/vantoli-xwindow" "$tsan/tools/vantoli-render"
 TSAN_OPTIONS="halt_on_error=1" \
   timeout 600 "$root/tests/e2e/pace_e2e.sh" "$tsan/app/vantoli" "$tsan/tools/vantoli-render" "$BUILD_DIR/tests/vantoli-xprobe"
