@@ -9,6 +9,7 @@
 #include "platform/sdl/signal_watcher.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/sdl/x11_desktop.h"
+#include "platform/sdl/x11_errors.h"
 
 #include <SDL.h>
 
@@ -214,12 +215,7 @@ void Window::close()
     m_texture = nullptr;
     m_renderer = nullptr;
     m_window = nullptr;
-    // SDL wakes its event wait with events sent to the window over a second X
-    // connection; a given window may be gone before they arrive. SDL_Quit reads
-    // their errors back after it has put Xlib's own handler back, which would
-    // end the process with status 1: for a given window the process's end
-    // closes the connections instead.
-    if (m_sdl_started && !m_given_choice)
+    if (m_sdl_started)
         SDL_Quit();
     m_sdl_started = false;
 }
@@ -481,6 +477,7 @@ int run_in_window(const WindowOptions& options)
 
     Window window(exchange, options);
     std::string error;
+    watch_x_errors();
     if (!window.open(error)) {
         window.close();
         restore_signal_mask(previous_mask);
@@ -501,6 +498,10 @@ int run_in_window(const WindowOptions& options)
     // Starting the services clears the keyboard: take no key before that.
     exchange.wait_started();
     window.run();
+    // No more wake-ups for a window that is going away; and what is left of it
+    // goes now: an X error is no longer the run's.
+    exchange.disconnect_window();
+    ignore_x_errors();
     program.join();
     window.close();
     return report_outcome(exchange.outcome());

@@ -6,7 +6,7 @@
 # choose the folder; a folder it cannot write to is one line on stderr and in
 # the title, and the demo goes on; --clock shows the renderer's stars for
 # that clock.
-#   tests/e2e/print_screen.sh VANTOLI VANTOLI_RENDER
+#   tests/e2e/print_screen.sh VANTOLI VANTOLI_RENDER [VANTOLI_XPROBE]
 set -uo pipefail
 
 app=$1

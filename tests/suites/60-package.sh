@@ -4,8 +4,9 @@
 # system, run the programs there, and remove it again without a trace.
 #
 # The base system comes from the Debian mirror this machine's apt uses
-# (VANTOLI_DEBIAN_MIRROR overrides it); its packages are kept in
-# BUILD_DIR/debian-root/ so that later runs need only the package index.
+# (VANTOLI_DEBIAN_MIRROR overrides it); its packages are kept in VANTOLI_CACHE
+# (default BUILD_DIR/debian-root/) so that later runs need only the package
+# index. Inside the fresh-machine check's root, this root is made in that one.
 set -euo pipefail
 : "${VANTOLI_ROOT:?}" "${BUILD_DIR:?}"
 JOBS=${JOBS:-$(nproc)}
@@ -163,18 +164,11 @@ check "vantoli-render --version says '$version_line'" test "$version_line" = "va
 
 # --- A fresh Debian 12 root -------------------------------------------------
 
-# The fresh-machine suite runs every suite inside a fresh root of its own; a
-# root inside that one would only repeat what it proves.
-if [ -n "${VANTOLI_FRESH_ROOT:-}" ]; then
-  echo "SKIP: inside the fresh root of 80-fresh-machine: the package is not installed into a fresh root of its own"
-  finish
-fi
-
 mirror=${VANTOLI_DEBIAN_MIRROR:-$(debian_mirror | head -n 1)}
 [ -n "$mirror" ] || { fail "no Debian bookworm mirror in /etc/apt (set VANTOLI_DEBIAN_MIRROR)"; exit 1; }
 echo "Debian mirror: $mirror"
 
-cache=$BUILD_DIR/debian-root
+cache=${VANTOLI_CACHE:-$BUILD_DIR/debian-root}
 debian_root_unpack "$root" "$cache" "$mirror" "$work/debootstrap.log" || { fail "debootstrap into $root"; exit 1; }
 mkdir -p "$cache/archives"
 pass "a fresh Debian 12 root in $root"
