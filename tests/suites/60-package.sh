@@ -4,8 +4,9 @@
 # system, run the programs there, and remove it again without a trace.
 #
 # The base system comes from the Debian mirror this machine's apt uses
-# (VANTOLI_DEBIAN_MIRROR overrides it); its packages are kept in
-# BUILD_DIR/debian-root/ so that later runs need only the package index.
+# (VANTOLI_DEBIAN_MIRROR overrides it); its packages are kept in VANTOLI_CACHE
+# (default BUILD_DIR/debian-root/) so that later runs need only the package
+# index. Inside the fresh-machine check's root, this root is made in that one.
 set -euo pipefail
 : "${VANTOLI_ROOT:?}" "${BUILD_DIR:?}"
 JOBS=${JOBS:-$(nproc)}
@@ -57,20 +58,28 @@ check "it names a maintainer with an address" grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$
 check "it has a summary and a long description" test "$(field Description | wc -l)" -ge 3
 depends=$(field Depends)
 echo "Depends: $depends"
-for library in libc6 libstdc++6 libpng16-16; do
+for library in libc6 libstdc++6 libpng16-16 libavformat59 libavcodec59 libswscale6 libavutil57; do
   check "it depends on $library" grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends"
 done
 
 # The window program is packaged exactly when the build has it.
 has_window=false
 [ -x "$BUILD_DIR/app/vantoli" ] && has_window=true
-expected=(./usr/bin/vantoli-render ./usr/share/man/man1/vantoli-render.1.gz ./usr/share/doc/vantoli/copyright)
+expected=(./usr/bin/vantoli-render ./usr/lib/vantoli/vantoli-video.so ./usr/share/man/man1/vantoli-render.1.gz
+  ./usr/share/doc/vantoli/copyright)
 if $has_window; then
   expected+=(./usr/bin/vantoli ./usr/share/man/man6/vantoli.6.gz ./usr/share/applications/vantoli.desktop)
   for size in 32 48 64 128 256; do expected+=("./usr/share/icons/hicolor/${size}x$size/apps/vantoli.png"); done
+  # The screensaver: xscreensaver's settings and hack, and the XFCE and MATE entry.
+  expected+=(./usr/share/xscreensaver/config/vantoli.xml ./usr/libexec/xscreensaver/vantoli
+    ./usr/share/applications/screensavers/vantoli.desktop)
   check "it depends on SDL2" grep -Eq '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$depends"
   check "it recommends libdecor's plugin, for a title bar on Wayland" \
     grep -Eq '(^|, )libdecor-0-plugin-1-cairo( |,|$)' <<<"$(field Recommends)"
+  check "it suggests xscreensaver" grep -Eq '(^|, )xscreensaver( |,|$)' <<<"$(field Suggests)"
+  check "its xscreensaver hack is a link to /usr/bin/vantoli" \
+    grep -Eq '^l.* \./usr/libexec/xscreensaver/vantoli -> \.\./\.\./bin/vantoli$' \
+      <<<"$(dpkg-deb --fsys-tarfile "$package" | tar -tv)"
 else
   echo "SKIP: the build has no window program vantoli yet; the package is checked without it"
 fi
@@ -96,7 +105,7 @@ for page in "$BUILD_DIR"/packaging/man/vantoli-render.1.gz "$BUILD_DIR"/packagin
   check "$name carries the version" grep -q "vantoli $version" "$work/$name.txt"
 done
 render_page=$work/vantoli-render.1.gz.txt
-for option in $("$BUILD_DIR/tools/vantoli-render" --help | grep -Eo '^ +--[a-z]+' | tr -d ' '); do
+for option in $("$BUILD_DIR/tools/vantoli-render" --help | grep -Eo '^ +--[a-z-]+' | tr -d ' '); do
   check "vantoli-render(1) explains $option" grep -Eq "^ {7}$option( |$)" "$render_page"
 done
 for text in 'ended' 'waiting' 'globes' 'Out of memory' 'EXIT STATUS' 'KEY SCRIPTS'; do
@@ -114,6 +123,28 @@ for text in F1 F2 Alt+Enter 'full screen' 'Illegal function call in set_screen_m
 done
 
 check "the desktop entry is valid" desktop-file-validate "$VANTOLI_ROOT/packaging/vantoli.desktop"
+
+# The screensaver's files, as installed: the hack is a link that finds the
+# program, the config file is well-formed XML that runs it with --root and
+# maps a slider to --speed, and the XFCE and MATE entry runs vantoli --root.
+if $has_window; then
+  prefix=$work/prefix
+  check "the installed hack runs the installed program" \
+    test "$(readlink -f "$prefix/libexec/xscreensaver/vantoli")" = "$(readlink -f "$prefix/bin/vantoli")"
+  config=$prefix/share/xscreensaver/config/vantoli.xml
+  check "xscreensaver's config file is well-formed XML" xmllint --noout "$config"
+  xpath() { xmllint --xpath "$1" "$config" 2>/dev/null; }
+  check "it names the screensaver vantoli" test "$(xpath 'string(/screensaver/@name)')" = vantoli
+  check "it runs the hack with --root" test "$(xpath 'string(/screensaver/command/@arg)')" = --root
+  check "its slider sets --speed" \
+    test "$(xpath 'string(/screensaver/number[@type="slider"]/@arg)')" = "--speed %"
+  check "its slider's default is the window's default pace, 2 globes a second" \
+    test "$(xpath 'string(/screensaver/number[@arg="--speed %"]/@default)')" = 2
+  check "it describes the demo" grep -q 'wireframe globes' <<<"$(xpath 'string(/screensaver/_description)')"
+  entry=$prefix/share/applications/screensavers/vantoli.desktop
+  check "the screensaver entry is valid" desktop-file-validate "$entry"
+  check "the screensaver entry runs vantoli --root" test "$(grep '^Exec=' "$entry")" = "Exec=vantoli --root"
+fi
 # Its main action runs the demo at its default pace; its one other action at full speed.
 desktop_action() {  # the Name and Exec lines of one group of the entry
   awk -v group="[$1]" '/^\[/ { inside = ($0 == group) } inside && /^(Name|Exec)=/' "$VANTOLI_ROOT/packaging/vantoli.desktop"
@@ -134,18 +165,11 @@ check "vantoli-render --version says '$version_line'" test "$version_line" = "va
 
 # --- A fresh Debian 12 root -------------------------------------------------
 
-# The fresh-machine suite runs every suite inside a fresh root of its own; a
-# root inside that one would only repeat what it proves.
-if [ -n "${VANTOLI_FRESH_ROOT:-}" ]; then
-  echo "SKIP: inside the fresh root of 80-fresh-machine: the package is not installed into a fresh root of its own"
-  finish
-fi
-
 mirror=${VANTOLI_DEBIAN_MIRROR:-$(debian_mirror | head -n 1)}
 [ -n "$mirror" ] || { fail "no Debian bookworm mirror in /etc/apt (set VANTOLI_DEBIAN_MIRROR)"; exit 1; }
 echo "Debian mirror: $mirror"
 
-cache=$BUILD_DIR/debian-root
+cache=${VANTOLI_CACHE:-$BUILD_DIR/debian-root}
 debian_root_unpack "$root" "$cache" "$mirror" "$work/debootstrap.log" || { fail "debootstrap into $root"; exit 1; }
 mkdir -p "$cache/archives"
 pass "a fresh Debian 12 root in $root"
@@ -197,6 +221,9 @@ rendered=$(in_root sh -c 'cd /tmp && vantoli-render --keys a --globes 3 --out f.
 check "vantoli-render in the root draws three globes ($rendered)" test "$rendered" = "outcome=globes globes=3"
 "$BUILD_DIR/tools/vantoli-render" --keys a --globes 3 --out "$work/f.png" >/dev/null
 check "its picture is the build's, to the byte" cmp "$root/tmp/f.png" "$work/f.png"
+video=$(in_root sh -c 'cd /tmp && vantoli-render --keys a --globes 1 --speed 2 --video v.mkv')
+check "vantoli-render in the root makes a video with its module ($video)" test "$video" = "outcome=globes globes=1"
+check "the video is there" test -s "$root/tmp/v.mkv"
 check "vantoli-render --version in the root" test "$(in_root vantoli-render --version)" = "vantoli-render $version"
 
 check "man finds vantoli-render(1)" test "$(in_root man -w vantoli-render)" = /usr/share/man/man1/vantoli-render.1.gz
@@ -208,6 +235,8 @@ if $has_window; then
   check "man -l renders vantoli(6) in the root" \
     bash -c 'chroot "$0" /usr/bin/env -i LC_ALL=C.UTF-8 MANWIDTH=80 man -l /usr/share/man/man6/vantoli.6.gz | grep -q "^KEYS"' "$root"
   check "the installed desktop entry is valid" desktop-file-validate "$root/usr/share/applications/vantoli.desktop"
+  check "the xscreensaver hack in the root runs vantoli" \
+    test "$(in_root /usr/libexec/xscreensaver/vantoli --version)" = "vantoli $version"
   status=0
   message=$(in_root timeout 20 vantoli 2>&1) || status=$?
   printf '%s\n' "$message" | sed 's/^/  vantoli: /'
@@ -220,8 +249,14 @@ fi
 
 # --- Removal ----------------------------------------------------------------
 
-check "apt-get purge removes the package" apt_in_root purge vantoli
-check "apt-get autoremove takes away what came with it" apt_in_root autoremove --purge
+# The README's removal command as it is written (as root here, without sudo),
+# after a plain remove, when apt no longer knows the package at all.
+removal=$(grep -o 'sudo apt-get purge vantoli[^`]*' "$VANTOLI_ROOT/README.md" | head -n 1)
+check "the README gives its removal command" test -n "$removal"
+check "apt-get remove removes the package" apt_in_root remove vantoli
+echo 'APT::Get::Assume-Yes "true";' >"$root/tmp/assume-yes.conf"
+check "the README's removal command works after it: $removal" \
+  in_root env APT_CONFIG=/tmp/assume-yes.conf sh -c "${removal//sudo /} >>/tmp/removal.log 2>&1"
 snapshot >"$work/after"
 check "the root holds exactly what it held before the package" diff -u "$work/before" "$work/after"
 
