@@ -302,6 +302,18 @@ TEST_F(RenderFaults, FolderHoldingFramesIsRefused)
     EXPECT_EQ(contents(frames), (std::set<std::string>{"frame-000001.png", "frame-000002.png", "notes.txt"}));
 }
 
+// --max-frames sets the limit, up or down: a run of exactly that many frames
+// goes ahead, one more is refused before any frame is written.
+TEST_F(RenderFaults, MaxFramesSetsTheLimit)
+{
+    const Finished allowed = run({"--keys", "a", "--globes", "11", "--frames", "frames", "--max-frames", "11"});
+    EXPECT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_EQ(contents(m_folder / "frames").size(), 11u);
+    const Finished refused = run({"--keys", "a", "--globes", "12", "--frames", "more", "--max-frames", "11"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_FALSE(fs::exists(m_folder / "more"));
+}
+
 // Every name the file system takes is a name the renderer writes, up to 255
 // bytes: the temporary name beside it is short and adds nothing to it.
 TEST_F(RenderFaults, LongestLegalNamesAreWritten)

@@ -256,9 +256,10 @@ Plan parse_options(int argc, char** argv)
         plan.frames_expected = headless::estimate_frames(settings);
         if (plan.frames_expected > max_frames)
             throw UsageError{"the run would make about " + std::to_string(plan.frames_expected) +
-                             " frames, more than " + std::to_string(max_frames) +
-                             ": ask for fewer --globes, fewer --seconds or a lower --fps, or allow them with "
-                             "--max-frames"};
+                             " frames, more than " + std::to_string(max_frames) + ": ask for " +
+                             (settings.speed > 0 ? "fewer --globes or --seconds, or a lower --fps"
+                                                 : "fewer --globes or a larger --every") +
+                             ", or allow them with --max-frames N"};
     }
 
     plan.out = options.out;
