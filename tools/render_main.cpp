@@ -27,12 +27,13 @@ namespace {
 
 using namespace vantoli;
 
-constexpr const char* kUsage = "usage: vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
-                               "                      [--out FILE.png] [--raw FILE]\n"
-                               "                      [--frames DIR [--every K]]\n"
-                               "                      [--frames DIR] [--video FILE] --speed N [--fps F] [--seconds S]\n"
-                               "                      [--max-frames N]\n"
-                               "       vantoli-render --help | --version\n";
+constexpr const char* kUsage =
+    "usage: vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
+    "                      [--out FILE.png] [--raw FILE] [--frames DIR [--every K]] [--max-frames N]\n"
+    "       vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
+    "                      [--out FILE.png] [--raw FILE] [--frames DIR] [--video FILE]\n"
+    "                      --speed N [--fps F] [--seconds S] [--max-frames N]\n"
+    "       vantoli-render --help | --version\n";
 
 constexpr const char* kHelp =
     "Runs the vantoli demo on a headless machine with a fixed clock and scripted\n"
