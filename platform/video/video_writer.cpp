@@ -33,7 +33,13 @@ StartEncoding load_module(std::string& error)
     static StartEncoding start = nullptr;
     if (start != nullptr)
         return start;
+    // Only ever from the renderer's own folder: a module found by a relative
+    // name could be any file where the renderer happens to run.
     const std::filesystem::path folder = own_folder();
+    if (!folder.is_absolute()) {
+        error = "cannot find the video module: the renderer's own folder is unknown";
+        return nullptr;
+    }
     const std::filesystem::path candidates[] = {folder / kModuleName,
                                                 (folder / VANTOLI_VIDEO_MODULE_DIR / kModuleName).lexically_normal()};
     for (const std::filesystem::path& candidate : candidates) {
