@@ -160,7 +160,7 @@ TEST_F(RenderVideo, Mp4IsH264At640x480WithTheSkysBlue)
     EXPECT_GT(static_cast<double>(close), 0.95 * static_cast<double>(sky)) << close << " of " << sky;
 }
 
-// A .webm is VP9 at 640x480, with the same frames and duration.
+// A .webm is VP9 at 640x480 in the same colours, with the same frames and duration.
 TEST_F(RenderVideo, WebmIsVp9)
 {
     const Finished finished = render(
@@ -171,6 +171,8 @@ TEST_F(RenderVideo, WebmIsVp9)
     EXPECT_EQ(fields.at("width"), "640");
     EXPECT_EQ(fields.at("height"), "480");
     EXPECT_EQ(fields.at("pix_fmt"), "yuv420p");
+    EXPECT_EQ(fields.at("color_range"), "tv");
+    EXPECT_EQ(fields.at("color_space"), "bt709");
     const std::size_t frames = names_in(m_folder / "frames").size();
     EXPECT_EQ(fields.at("nb_read_frames"), std::to_string(frames));
     EXPECT_NEAR(std::stod(fields.at("duration")), static_cast<double>(frames) / 10, 0.11);
@@ -257,6 +259,26 @@ TEST_F(RenderVideo, BadVideosLeaveNoFile)
         EXPECT_EQ(names_in(m_folder), std::set<std::string>{"a-folder.mp4"});
         EXPECT_TRUE(fs::is_empty(m_folder / "a-folder.mp4"));
     }
+}
+
+// A renderer whose video module is missing (copied somewhere without it) still
+// draws pictures, and a video is a failed write that names the module, with
+// nothing left behind.
+TEST_F(RenderVideo, WithoutItsModuleAVideoIsAFailedWrite)
+{
+    const fs::path alone = m_folder / "bin" / "vantoli-render";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(VANTOLI_RENDER, alone);
+    test::Launch launch;
+    launch.folder = m_folder;
+    const Finished picture = test::run_program(alone, {"--keys", "a", "--globes", "1", "--raw", "last.raw"}, launch);
+    EXPECT_EQ(picture.status, 0) << picture.err;
+    const Finished video =
+        test::run_program(alone, {"--keys", "a", "--globes", "1", "--speed", "2", "--video", "clip.mkv"}, launch);
+    EXPECT_EQ(video.status, 1);
+    EXPECT_EQ(std::count(video.err.begin(), video.err.end(), '\n'), 1) << video.err;
+    EXPECT_NE(video.err.find("vantoli-video.so"), std::string::npos) << video.err;
+    EXPECT_EQ(names_in(m_folder), (std::set<std::string>{"bin", "last.raw"}));
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ public:
     // filtered and its colours. The next paint must be paint_all.
     void lay_out(int width, int height, PictureRect place, Filter filter, const TargetPalette& colours);
     bool laid_out_for(int width, int height, PictureRect place) const;
+    // The picture as the target shows it since the last paint.
+    const Framebuffer& painted() const { return *m_painted; }
 
     // Paints the whole target: the picture, and black around it. Returns the
     // whole target as the one rectangle to show.
