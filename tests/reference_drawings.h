@@ -17,7 +17,7 @@
 
 #if defined(__clang__)
 #define VANTOLI_REFERENCE_CODE [[gnu::noinline, clang::no_sanitize("coverage")]]
-#define VANTOLI_REFERENCE_LAMBDA VANTOLI_REFERENCE_LAMBDA
+#define VANTOLI_REFERENCE_LAMBDA __attribute__((no_sanitize("coverage")))
 #else
 #define VANTOLI_REFERENCE_CODE
 #define VANTOLI_REFERENCE_LAMBDA
