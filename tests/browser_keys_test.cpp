@@ -67,10 +67,10 @@ TEST(BrowserKeys, ControlLettersAreOneToTwentySix)
 TEST(BrowserKeys, NamedKeysAreCharactersOrScanCodes)
 {
     const Case cases[] = {
-        {"Enter", "Enter", N, N, N, Key{13, 0}},
-        {"Enter", "NumpadEnter", N, N, N, Key{13, 0}},
-        {"Escape", "Escape", N, N, N, Key{27, 0}},
-        {"Backspace", "Backspace", N, N, N, Key{8, 0}},
+        {"Enter", "Enter", N, N, N, Key{13, 28}},
+        {"Enter", "NumpadEnter", N, N, N, Key{13, 28}},
+        {"Escape", "Escape", N, N, N, Key{27, 1}},
+        {"Backspace", "Backspace", N, N, N, Key{8, 14}},
         {"Home", "Home", N, N, N, Key{0, 71}},
         {"ArrowUp", "ArrowUp", N, N, N, Key{0, 72}},
         {"PageUp", "PageUp", N, N, N, Key{0, 73}},
@@ -182,7 +182,7 @@ TEST(BrowserKeys, TheBrowsersOwnKeysAreLeftToIt)
         {"F4", "F4", N, N, N, Key{0, 62}},
         {"F6", "F6", N, N, N, Key{0, 64}},
         {"F10", "F10", N, N, N, Key{0, 68}},
-        {"Escape", "Escape", N, N, N, Key{27, 0}},
+        {"Escape", "Escape", N, N, N, Key{27, 1}},
     };
     for (const Case& c : cases) {
         check(c);
