@@ -4,6 +4,7 @@
 #include "platform/sdl/window.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,7 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "Exit status: 0 when the demo ended or its window was closed, 1 if no display\n"
                               "could be opened or the demo stopped with an error, 2 for a bad command line.\n";
 
-// The options; each is read in main below.
+// The options; each is read in run below.
 constexpr vantoli::command_line::Option kOptions[] = {
     {.name = "--speed", .takes_value = true},
     {.name = "--integer-scale"},
@@ -48,9 +49,8 @@ int usage_error(const std::string& message)
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The whole program: main() only stands guard.
+int run(int argc, char** argv)
 {
     std::string error;
     const auto given = vantoli::command_line::read(kOptions, argc, argv, error);
@@ -76,4 +76,20 @@ int main(int argc, char** argv)
     if (given->has("--integer-scale"))
         window.scaling = Scaling::integer;
     return vantoli::sdl::run_in_window(window);
+}
+
+}  // namespace
+
+// Whatever escapes (a thread that cannot be started, memory that runs out) is
+// one line and status 1, never an abort.
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "vantoli: %s\n", failure.what());
+    } catch (...) {
+        std::fputs("vantoli: an unexpected failure\n", stderr);
+    }
+    return 1;
 }

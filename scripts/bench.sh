@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark and prints its figures: the Google Benchmark cases, the
 # whole globe workload beside its peers and its floor, a soak, and the window
-# figures when their script is present. Timing runs are pinned to one core.
+# figures when their script is present, and the web page's. Timing runs are
+# pinned to one core.
 #   scripts/bench.sh
 # Sizes and the core come from the environment:
 #   BENCH_CORE (default: the last core), BENCH_MIN_TIME (seconds per case, 0.5),
@@ -50,3 +51,6 @@ if [ -f "$root/tests/e2e/window_figures.sh" ]; then
 else
   echo "skip: window figures (tests/e2e/window_figures.sh is not in this tree)"
 fi
+
+echo "=== page"
+BUILD_DIR="$build" "$root/scripts/web.sh" figures

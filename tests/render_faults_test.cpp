@@ -86,8 +86,8 @@ struct UnwritableCase {
     const char* named;                   // the error line names the target
 };
 
-// Output that cannot be written: the run fails with status 2, and the folder
-// holds exactly what it held before.
+// Output that cannot be written: the run fails with status 1 and one line that
+// names the target in quotes, and the folder holds exactly what it held before.
 TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
 {
     std::ofstream(m_folder / "plain-file") << "not a folder";
@@ -103,6 +103,10 @@ TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
         {"a folder nobody may create files in", {"--out", "/proc/vantoli-frame.png"}, "/proc/vantoli-frame.png"},
         {"frames under a plain file", {"--frames", "{}/plain-file/frames"}, "plain-file/frames"},
         {"frames in a plain file", {"--frames", "{}/plain-file"}, "plain-file"},
+        {"a newline in the folder's name", {"--out", "{}/new\nline/frame.png"}, "new\\nline/frame.png'"},
+        {"control characters in the frame folder's name",
+         {"--frames", "{}/plain-file/\x1b[2J\r"},
+         "plain-file/\\x1b[2J\\r'"},
     };
     // A full disk, where the machine has its device (some containers do not):
     // a writer that opened anything else there would make a file in /dev.
@@ -124,7 +128,7 @@ TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
             arguments.push_back(argument);
         }
         const Finished finished = run(arguments);
-        EXPECT_EQ(finished.status, 2);
+        EXPECT_EQ(finished.status, 1);
         expect_one_error_line(finished);
         EXPECT_NE(finished.err.find(test.named), std::string::npos) << finished.err;
         EXPECT_EQ(finished.out, "");
@@ -138,9 +142,10 @@ TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
     }
 }
 
-// A write that stops partway (the file-size limit stands in for a full disk)
-// leaves neither a partial file nor a temporary one, and keeps an older frame
-// of the same name whole.
+// A write that stops partway under a file-size limit, as `ulimit -f` sets it
+// in a shell (SIGXFSZ at its default, which would kill the renderer), is a
+// failed write: one line, status 1, neither a partial file nor a temporary one,
+// and an older frame of the same name kept whole.
 TEST_F(RenderFaults, WriteStoppedPartwayLeavesNoPartialFile)
 {
     struct Case {
@@ -164,7 +169,8 @@ TEST_F(RenderFaults, WriteStoppedPartwayLeavesNoPartialFile)
         Launch launch;
         launch.file_size_limit = 100;
         const Finished finished = run(arguments, launch);
-        EXPECT_EQ(finished.status, 2);
+        EXPECT_EQ(finished.signal, 0);
+        EXPECT_EQ(finished.status, 1);
         expect_one_error_line(finished);
         std::set<std::string> left = test.left;
         left.insert("older.png");
@@ -214,8 +220,85 @@ TEST_F(RenderFaults, UnprintableOutcomeLineFails)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
     }
+}
+
+// Whether a name is one the frame folder may hold: frame-NNNNNN.png and nothing else.
+bool is_frame_name(const std::string& name)
+{
+    return name.size() == 16 && name.starts_with("frame-") && name.ends_with(".png") &&
+        std::all_of(name.begin() + 6, name.begin() + 12, [](char digit) { return digit >= '0' && digit <= '9'; });
+}
+
+// SIGINT, SIGTERM or SIGHUP in the middle of a run of frames, as a shell sends
+// them (Ctrl+C, kill, a closed terminal): the renderer ends as the signal ends
+// a program, and leaves only whole frames, no temporary file. The frames come
+// back to back, so nearly every signal lands while one is being written.
+TEST_F(RenderFaults, SignalLeavesOnlyWholeFrames)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + ", attempt " + std::to_string(attempt + 1));
+            const fs::path frames = m_folder / ("frames-" + std::to_string(signal) + "-" + std::to_string(attempt));
+            Launch launch;
+            launch.folder = m_folder;
+            const test::Started started = test::start_program(
+                VANTOLI_RENDER, {"--keys", "a", "--globes", "500", "--frames", frames.string(), "--speed", "2"},
+                launch);
+            ASSERT_GT(started.pid, 0);
+            // Until a few frames are written; a run that ends first fails below.
+            for (int wait = 0; wait < 1000; ++wait) {
+                std::error_code missing;
+                const auto count = std::distance(fs::directory_iterator(frames, missing), fs::directory_iterator());
+                if (!missing && count >= 3 + attempt)
+                    break;
+                ::usleep(5'000);
+            }
+            ::kill(started.pid, signal);
+            const Finished finished = test::finish_program(started);
+            EXPECT_EQ(finished.signal, signal) << "status " << finished.status << ": " << finished.err;
+            for (const std::string& name : contents(frames))
+                EXPECT_TRUE(is_frame_name(name)) << name;
+            EXPECT_EQ(contents(m_folder).size(), contents(frames).size() + 1);  // the frames and their folder
+            fs::remove_all(frames);
+        }
+    }
+}
+
+// A frame folder that already holds frames is refused, rather than mixing an
+// older run's frames with the new ones: one line, status 1, nothing touched.
+TEST_F(RenderFaults, FolderHoldingFramesIsRefused)
+{
+    const fs::path frames = m_folder / "frames";
+    fs::create_directory(frames);
+    std::ofstream(frames / "frame-000007.png") << "an older run's frame";
+    std::ofstream(frames / "notes.txt") << "kept";
+    const Finished finished = run({"--keys", "a", "--globes", "2", "--frames", "frames"});
+    EXPECT_EQ(finished.status, 1);
+    expect_one_error_line(finished);
+    EXPECT_NE(finished.err.find("frame-000007.png"), std::string::npos) << finished.err;
+    EXPECT_EQ(contents(frames), (std::set<std::string>{"frame-000007.png", "notes.txt"}));
+    EXPECT_EQ(read_file(frames / "frame-000007.png"), "an older run's frame");
+
+    // Other files are no frames: the folder is used.
+    fs::remove(frames / "frame-000007.png");
+    const Finished used = run({"--keys", "a", "--globes", "2", "--frames", "frames"});
+    EXPECT_EQ(used.status, 0) << used.err;
+    EXPECT_EQ(contents(frames), (std::set<std::string>{"frame-000001.png", "frame-000002.png", "notes.txt"}));
+}
+
+// Every name the file system takes is a name the renderer writes, up to 255
+// bytes: the temporary name beside it is short and adds nothing to it.
+TEST_F(RenderFaults, LongestLegalNamesAreWritten)
+{
+    const std::string stem(251, 'n');
+    const Finished finished =
+        run({"--keys", "a", "--globes", "1", "--out", stem + ".png", "--raw", stem + "raw", "--frames", stem + "dir"});
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_EQ(contents(m_folder),
+              (std::set<std::string>{stem + ".png", stem + "raw", stem + "dir", stem + "dir/frame-000001.png"}));
+    EXPECT_EQ(fs::file_size(m_folder / (stem + "raw")), 640u * 480u);
 }
 
 // A command line to refuse, and what its error line must name.
@@ -306,6 +389,9 @@ TEST_F(RenderFaults, BadCommandLinesAreRefused)
         {"a key without a name", {"--keys", "@g1"}, "@g1"},
         {"an at sign alone", {"--keys", "a,@"}, "unknown key"},
         {"two at signs", {"--keys", "a@@g1"}, "a@@g1"},
+        {"a moment left empty", {"--keys", "a@"}, "bad moment in 'a@'"},
+        {"an empty moment after a typed key", {"--keys", "a,F1@"}, "bad moment in 'F1@'"},
+        {"a named key with an empty moment", {"--keys", "Space@"}, "bad moment in 'Space@'"},
         {"a space before the name", {"--keys", " F1"}, " F1"},
         {"globe 0", {"--keys", "F1@g0"}, "F1@g0"},
         {"line 497", {"--keys", "F1@g1.497"}, "F1@g1.497"},

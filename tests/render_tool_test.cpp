@@ -239,6 +239,34 @@ TEST_F(RenderTool, WritesThePngAndTheRawFrameOfTheRun)
     expect_standard_png(file("globes.png"), raw_indices);
 }
 
+// A picture written to standard output ("-" or /dev/stdout, a file or a pipe)
+// is all that goes there: the outcome line goes to stderr instead.
+TEST_F(RenderTool, APictureOnStandardOutputKeepsItToItself)
+{
+    const std::vector<std::uint8_t> expected = in_process_frame({typed(letter('a'))}, 2);
+    const std::string expected_raw(expected.begin(), expected.end());
+    for (const char* name : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(name);
+        const Result raw = render({"--keys", "a", "--globes", "2", "--raw", name});
+        EXPECT_EQ(raw.status, 0) << raw.err;
+        EXPECT_EQ(raw.err, "outcome=globes globes=2\n");
+        EXPECT_TRUE(raw.out == expected_raw) << raw.out.size() << " bytes";
+
+        const Result png = render({"--keys", "a", "--globes", "2", "--out", name, "--raw", "beside.raw"});
+        EXPECT_EQ(png.status, 0) << png.err;
+        EXPECT_EQ(png.err, "outcome=globes globes=2\n");
+        std::ofstream(file("stdout.png"), std::ios::binary) << png.out;
+        expect_standard_png(file("stdout.png"), expected);
+        EXPECT_TRUE(read_file(file("beside.raw")) == expected_raw);
+
+        const std::string piped = "cd '" + m_folder.string() + "' && '" VANTOLI_RENDER "' --keys a --globes 2 --raw " +
+            name + " 2>piped.err | cat >piped.raw";
+        ASSERT_EQ(std::system(piped.c_str()), 0);
+        EXPECT_EQ(read_file(file("piped.err")), "outcome=globes globes=2\n");
+        EXPECT_TRUE(read_file(file("piped.raw")) == expected_raw);
+    }
+}
+
 // The picture's name ends in .png in either case; the frame is the same.
 TEST_F(RenderTool, TakesAPngNameInEitherCase)
 {

@@ -32,7 +32,7 @@ struct Launch {
     std::filesystem::path folder;           // the working folder; empty: the test's own
     bool close_stdin = false;               // otherwise standard input is /dev/null
     bool no_display = false;                // DISPLAY and WAYLAND_DISPLAY unset
-    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes fail instead
+    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE; SIGXFSZ kills a program that does not ignore it
 };
 
 // A whole file, or nothing if it cannot be read.
@@ -42,16 +42,27 @@ inline std::string read_file(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs `program` with `arguments`; its output goes through files, so a program
-// that prints a lot never blocks on a pipe.
-inline Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
-                            const Launch& launch = {})
+// A program started and not yet waited for; its output goes to files in `capture`.
+struct Started {
+    pid_t pid = -1;
+    std::filesystem::path capture;
+};
+
+// Starts `program` with `arguments` as a shell would: every signal at its
+// default disposition and none blocked, whatever the test process has set.
+// Its output goes through files, so a program that prints a lot never blocks on
+// a pipe.
+inline Started start_program(const std::string& program, const std::vector<std::string>& arguments,
+                             const Launch& launch = {})
 {
     namespace fs = std::filesystem;
-    const fs::path capture = fs::temp_directory_path() / ("vantoli-capture-" + std::to_string(::getpid()));
-    fs::create_directories(capture);
-    const fs::path out_path = capture / "stdout";
-    const fs::path err_path = capture / "stderr";
+    static int runs = 0;
+    Started started;
+    started.capture =
+        fs::temp_directory_path() / ("vantoli-capture-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+    fs::create_directories(started.capture);
+    const fs::path out_path = started.capture / "stdout";
+    const fs::path err_path = started.capture / "stderr";
 
     std::vector<std::string> argv_storage{program};
     argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
@@ -60,8 +71,8 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
+    started.pid = ::fork();
+    if (started.pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -78,8 +89,12 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
         }
+        for (int signal = 1; signal < NSIG; ++signal)
+            ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (launch.file_size_limit) {
-            ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(127);
@@ -87,24 +102,38 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    return started;
+}
+
+// Waits for a started program to end and collects what it left.
+inline Finished finish_program(const Started& started)
+{
+    namespace fs = std::filesystem;
     Finished finished;
     int status = 0;
     pid_t waited = -1;
-    if (child > 0) {
+    if (started.pid > 0) {
         do
-            waited = ::waitpid(child, &status, 0);
+            waited = ::waitpid(started.pid, &status, 0);
         while (waited < 0 && errno == EINTR);
     }
-    if (waited == child) {
+    if (waited == started.pid) {
         if (WIFEXITED(status))
             finished.status = WEXITSTATUS(status);
         else if (WIFSIGNALED(status))
             finished.signal = WTERMSIG(status);
     }
-    finished.out = read_file(out_path);
-    finished.err = read_file(err_path);
-    fs::remove_all(capture);
+    finished.out = read_file(started.capture / "stdout");
+    finished.err = read_file(started.capture / "stderr");
+    fs::remove_all(started.capture);
     return finished;
+}
+
+// Runs `program` with `arguments` to its end.
+inline Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
+                            const Launch& launch = {})
+{
+    return finish_program(start_program(program, arguments, launch));
 }
 
 }  // namespace test

@@ -1,15 +1,19 @@
-// SIGINT and SIGTERM are blocked in every thread and taken by the watcher's
-// thread, which calls its function instead of letting them end the process.
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread and taken by the
+// watcher's thread, which calls its function instead of letting them end the
+// process; its last resort ends a process that a signal could not close.
 
 #include "platform/sdl/signal_watcher.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vantoli::sdl {
@@ -26,11 +30,11 @@ TEST(SignalWatcher, ClosingSignalsCallTheWatcherAndEndNothing)
 {
     // Put back, as when the window cannot open: Ctrl+C ends the wait for a key.
     const sigset_t before = block_closing_signals();
-    EXPECT_TRUE(blocked(SIGINT));
-    EXPECT_TRUE(blocked(SIGTERM));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        EXPECT_TRUE(blocked(signal)) << signal;
     restore_signal_mask(before);
-    EXPECT_FALSE(blocked(SIGINT));
-    EXPECT_FALSE(blocked(SIGTERM));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        EXPECT_FALSE(blocked(signal)) << signal;
 
     block_closing_signals();
     struct Calls {
@@ -45,13 +49,62 @@ TEST(SignalWatcher, ClosingSignalsCallTheWatcherAndEndNothing)
         calls->called.notify_one();
     });
     int expected = 0;
-    for (const int signal : {SIGTERM, SIGINT, SIGTERM}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM}) {
         SCOPED_TRACE(signal);
         ASSERT_EQ(::kill(::getpid(), signal), 0);
         ++expected;
         std::unique_lock lock(calls->mutex);
         EXPECT_TRUE(calls->called.wait_for(lock, std::chrono::seconds(30), [&] { return calls->count == expected; }));
     }
+}
+
+// A signal the process sends itself, in a process of its own: the death
+// tests run in a fresh copy of this program (the "threadsafe" style), since
+// they start threads.
+void send_self(int signal)
+{
+    block_closing_signals();
+    ::kill(::getpid(), signal);
+}
+
+TEST(SignalWatcher, LastResortEndsAProcessStuckInItsClose)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        // The close itself never returns, as when the X server stops answering.
+        EXPECT_EXIT(
+            {
+                ::alarm(10);  // a failure, not a hang, when nothing ends it
+                block_closing_signals();
+                start_signal_watcher(
+                    [] {
+                        for (;;)
+                            ::pause();
+                    },
+                    std::chrono::milliseconds(100));
+                send_self(signal);
+                for (;;)
+                    ::pause();
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(SignalWatcher, WithoutALastResortTheProcessGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // 7: the function was called and the signal ended nothing; 8: never called.
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> called{false};
+            block_closing_signals();
+            start_signal_watcher([] { called = true; });
+            send_self(SIGHUP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::_Exit(called ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

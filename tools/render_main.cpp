@@ -4,11 +4,15 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/picture.h"
+#include "platform/headless/quoted_path.h"
+#include "platform/headless/temporary_file.h"
 #include "services/machine.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +44,7 @@ constexpr const char* kHelp =
     "  --globes N           stop once N globes are complete (default 100)\n"
     "  --out FILE.png       write the last screen as an indexed 16-colour PNG\n"
     "  --raw FILE           write it as 307200 bytes of colour indices, row by row\n"
+    "                       (either may be - or /dev/stdout: standard output)\n"
     "  --frames DIR         also write DIR/frame-000001.png, ... each time K more globes are complete\n"
     "  --every K            K for --frames (default 1)\n"
     "  --speed N            instead, the frames a window at --speed N shows (N globes a second,\n"
@@ -52,8 +57,10 @@ constexpr const char* kHelp =
     "now, or when N globes are complete, whichever comes first; a key timed at or after\n"
     "that moment is not pressed. It then prints one line:\n"
     "  outcome=ended|waiting|globes globes=K\n"
-    "Exit status: 0 on success, 1 if the demo stopped with an error, 2 for a bad\n"
-    "command line or a file that cannot be written.\n"
+    "(on stderr when --out or --raw writes to standard output, '-' or /dev/stdout).\n"
+    "Every file is written under a temporary name and renamed into place whole.\n"
+    "Exit status: 0 on success, 1 for a file that cannot be written or a demo that\n"
+    "stopped with an error, 2 for a bad command line.\n"
     "\n"
     "Example: the farewell over the sixth globe, as a PNG:\n"
     "  vantoli-render --clock 12:00:00.00 --keys a,F1@g6 --out farewell.png\n"
@@ -154,8 +161,11 @@ Plan parse_options(int argc, char** argv)
          {std::pair{"--out", &options.out}, {"--raw", &options.raw}, {"--frames", &options.frames}})
         if (*path && (*path)->empty())
             throw UsageError{std::string(name) + " needs a file name"};
-    if (options.out && !ends_in_png(*options.out))
+    if (options.out && !ends_in_png(*options.out) && !headless::is_standard_output(*options.out))
         throw UsageError{"--out " + in_quotes(*options.out) + " is not a .png name (the picture is a PNG)"};
+    if (options.out && options.raw && headless::is_standard_output(*options.out) &&
+        headless::is_standard_output(*options.raw))
+        throw UsageError{"--out and --raw cannot both write to standard output"};
 
     headless::RunSettings& settings = plan.settings;
     if (options.clock) {
@@ -211,8 +221,17 @@ void prepare_frames(Plan& plan)
     std::error_code problem;
     std::filesystem::create_directory(folder, problem);
     if (problem || !std::filesystem::is_directory(folder))
-        throw OutputError{"cannot use frame folder " + folder.string() + ": " +
+        throw OutputError{"cannot use frame folder " + headless::quoted_path(folder) + ": " +
                           (problem ? problem.message() : "not a directory")};
+    // New frames mixed with an older run's would make one animation of two.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, problem)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("frame-") && name.ends_with(".png"))
+            throw OutputError{"frame folder " + headless::quoted_path(folder) + " already holds frames (" + name +
+                              "): give an empty or new folder"};
+    }
+    if (problem)
+        throw OutputError{"cannot read frame folder " + headless::quoted_path(folder) + ": " + problem.message()};
     plan.settings.on_frame = [folder, number = 0](std::uint64_t) mutable {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06d.png", ++number);
@@ -238,9 +257,13 @@ void write_outputs(const Plan& plan, const headless::RunResult& result)
         throw OutputError{error};
     if (plan.raw && !headless::write_raw(*plan.raw, screen(), error))
         throw OutputError{error};
-    std::printf("outcome=%s globes=%llu\n", headless::outcome_name(result.outcome),
-                static_cast<unsigned long long>(result.globes));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    // A picture on standard output keeps it to itself: the line goes to stderr.
+    const bool picture_on_stdout =
+        (plan.out && headless::is_standard_output(*plan.out)) || (plan.raw && headless::is_standard_output(*plan.raw));
+    std::FILE* const line = picture_on_stdout ? stderr : stdout;
+    std::fprintf(line, "outcome=%s globes=%llu\n", headless::outcome_name(result.outcome),
+                 static_cast<unsigned long long>(result.globes));
+    if (std::fflush(line) != 0 || std::ferror(line))
         throw OutputError{std::string("cannot print the outcome line: ") + std::strerror(errno)};
 }
 
@@ -248,6 +271,10 @@ void write_outputs(const Plan& plan, const headless::RunResult& result)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit is a failed write, reported as any other, rather than
+    // a signal that kills the process with its temporary file in place.
+    std::signal(SIGXFSZ, SIG_IGN);
+    headless::remove_temporary_files_on_signals();
     try {
         Plan plan = parse_options(argc, argv);
         if (plan.action == Action::Help) {
@@ -268,9 +295,16 @@ int main(int argc, char** argv)
         return 2;
     } catch (const OutputError& error) {
         std::fprintf(stderr, "vantoli-render: %s\n", error.message.c_str());
-        return 2;
+        return 1;
     } catch (const ProgramStop& stop) {
         std::fprintf(stderr, "vantoli-render: the demo stopped: %s\n", stop.message);
+        return 1;
+    } catch (const std::exception& failure) {
+        // Whatever else escapes is one line too, never an abort.
+        std::fprintf(stderr, "vantoli-render: %s\n", failure.what());
+        return 1;
+    } catch (...) {
+        std::fputs("vantoli-render: an unexpected failure\n", stderr);
         return 1;
     }
 }

@@ -96,9 +96,10 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
         if (at != std::string_view::npos) {
             const std::string_view moment = item.substr(at + 1);
             const std::size_t dot = moment.find('.');
-            const std::string_view globe_text =
-                moment.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1);
-            const auto parsed_globe = moment.starts_with('g') ? parse_count(globe_text) : std::nullopt;
+            // The globe's digits follow the 'g'; a moment without one ("a@") has none to read.
+            const auto parsed_globe = moment.starts_with('g')
+                ? parse_count(moment.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1))
+                : std::nullopt;
             const auto line = dot == std::string_view::npos ? std::optional<std::uint64_t>{kLinesPerGlobe}
                                                             : parse_count(moment.substr(dot + 1));
             if (!parsed_globe || !line) {

@@ -1,5 +1,6 @@
 #include "platform/headless/picture.h"
 
+#include "platform/headless/quoted_path.h"
 #include "platform/headless/temporary_file.h"
 
 #include <png.h>
@@ -60,18 +61,26 @@ bool finish(std::FILE* file, bool written, std::string& error)
 
 bool write_frame(const std::filesystem::path& path, const Framebuffer& screen, Writer writer, std::string& error)
 {
-    const std::string target = path.string();
     const auto fail = [&](const std::string& why) {
-        error = "cannot write " + target + ": " + why;
+        error = "cannot write " + quoted_path(path) + ": " + why;
         return false;
     };
 
+    if (is_standard_output(path)) {
+        std::string why;
+        if (!writer(stdout, screen, why))
+            return fail(why);
+        if (std::fflush(stdout) != 0)
+            return fail(std::strerror(errno));
+        return true;
+    }
+
     // A device or a pipe is written in place: it cannot be replaced by a rename.
     struct stat status {};
-    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
         if (S_ISDIR(status.st_mode))
             return fail("it is a directory");
-        std::FILE* file = std::fopen(target.c_str(), "wb");
+        std::FILE* file = std::fopen(path.c_str(), "wb");
         if (file == nullptr)
             return fail(std::strerror(errno));
         std::string why;
@@ -88,6 +97,11 @@ bool write_frame(const std::filesystem::path& path, const Framebuffer& screen, W
 }
 
 }  // namespace
+
+bool is_standard_output(const std::filesystem::path& path)
+{
+    return path == "-" || path == "/dev/stdout";
+}
 
 bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error)
 {

@@ -2,7 +2,8 @@
 
 // Frames as files: an indexed PNG with the 16-colour palette, or raw colour
 // indices. A frame is written to a temporary file beside the target and renamed
-// over it, so a failed write never leaves a partial file where the frame should be.
+// over it, so a failed write never leaves a partial file where the frame should
+// be; a file it replaces keeps its permission bits.
 
 #include "services/framebuffer.h"
 
@@ -10,6 +11,9 @@
 #include <string>
 
 namespace vantoli::headless {
+
+// "-" and "/dev/stdout" stand for standard output, which is written in place.
+bool is_standard_output(const std::filesystem::path& path);
 
 // Each returns false and says why on failure.
 bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error);

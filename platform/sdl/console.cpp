@@ -37,6 +37,10 @@ void wait_for_terminal_key()
 {
     if (::isatty(STDIN_FILENO) == 0)
         return;
+    // A background job that touched the terminal's modes would be stopped by
+    // SIGTTOU, and would never read a key either: only the foreground job waits.
+    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp())
+        return;
     termios saved{};
     if (::tcgetattr(STDIN_FILENO, &saved) != 0)
         return;

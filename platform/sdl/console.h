@@ -2,9 +2,9 @@
 
 namespace vantoli::sdl {
 
-// Waits for one key on the terminal when standard input is one, and returns at
-// once otherwise. The terminal's modes are restored before it returns, also
-// when a signal ends the wait.
+// Waits for one key on the terminal when standard input is one and the process
+// is its foreground job, and returns at once otherwise. The terminal's modes
+// are restored before it returns, also when a signal ends the wait.
 void wait_for_terminal_key();
 
 }  // namespace vantoli::sdl

@@ -383,7 +383,8 @@ int run_in_window(const WindowOptions& options)
         wait_for_terminal_key();
         return 1;
     }
-    start_signal_watcher([] { exchange.request_close(); });
+    // A last resort: an X server that stops answering would keep the close from finishing.
+    start_signal_watcher([] { exchange.request_close(); }, std::chrono::milliseconds(1500));
 
     std::thread program([] { run_program_thread(demo::run_program, machine, exchange); });
     // Starting the services clears the keyboard: take no key before that.

@@ -2,6 +2,7 @@
 // the page that it has ended.
 
 #include "demo/program.h"
+#include "platform/command_line.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/page.h"
 #include "platform/web/web_machine.h"
@@ -10,6 +11,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -19,6 +22,8 @@ constexpr std::size_t kKeyTextSize = 64;
 char key_text[2 * kKeyTextSize];
 // How many keys the page has pressed for the demo.
 double keys_pressed = 0;
+// Why the last text the page asked about was refused.
+std::string refusal;
 
 }  // namespace
 
@@ -61,6 +66,30 @@ EMSCRIPTEN_KEEPALIVE double web_keys_pressed()
 EMSCRIPTEN_KEEPALIVE double web_speed_seen()
 {
     return web_speed();
+}
+
+// A speed by the program's own rule, --speed's: globes a second, 0 for full
+// speed, or -1 for a text the rule refuses, whose reason web_refusal() gives.
+// The text is `size` bytes of UTF-8, which may hold a NUL of the address's own.
+EMSCRIPTEN_KEEPALIVE double web_parse_speed(const char* text, int size)
+{
+    const std::optional<double> speed =
+        vantoli::command_line::parse_speed(std::string_view(text, static_cast<std::size_t>(size)), refusal);
+    return speed ? *speed : -1;
+}
+
+// A clock by --clock's rule: hundredths of a second since midnight, or -1 for
+// a text the rule refuses, whose reason web_refusal() gives.
+EMSCRIPTEN_KEEPALIVE double web_parse_clock(const char* text, int size)
+{
+    const std::optional<std::int32_t> clock =
+        vantoli::command_line::parse_clock(std::string_view(text, static_cast<std::size_t>(size)), refusal);
+    return clock ? *clock : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* web_refusal()
+{
+    return refusal.c_str();
 }
 
 // How many lines the demo has drawn: 496 to a globe.

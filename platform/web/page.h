@@ -11,8 +11,9 @@ void web_page_start(const std::uint32_t* palette);
 double web_now_ms();
 // The page's local time of day in hundredths of a second since midnight.
 std::int32_t web_clock_hundredths();
-// Shows 640 x 480 colour indices, row by row, in the canvas.
-void web_present(const std::uint8_t* pixels);
+// Shows 640 x 480 colour indices, row by row, in the canvas: the rectangle
+// from column left and row top up to (not including) right and bottom.
+void web_present(const std::uint8_t* pixels, int left, int top, int right, int bottom);
 // Lets the browser run its tasks (input, painting) and comes back at once.
 void web_yield();
 // Sleeps until the page delivers a key.

@@ -13,6 +13,9 @@ mergeInto(LibraryManager.library, {
     channel: null,
     firstFrameMs: 0,
     speed: null,
+    // "watch": two globes a second, the pace a person can follow.
+    defaultSpeed: 2,
+    refusal: '',
     // Called after the visitor chooses another speed, for a machine that
     // sleeps on the pace and must wake to read it again.
     onSpeedChange: null,
@@ -89,22 +92,40 @@ mergeInto(LibraryManager.library, {
       document.querySelectorAll('#keys button').forEach(function(button) { button.disabled = !enabled; });
     },
 
-    // The speed as the address gives it: globes a second, or 0 for full
-    // speed, the default, which is also what a bad value means.
-    speedFromAddress: function() {
-      var text = vantoliPage.parameter('speed');
-      if (text === null || text === 'max' || !/^(\d+(\.\d*)?|\.\d+)$/.test(text)) return 0;
-      var value = Number(text);
-      return isFinite(value) && value > 0 ? value : 0;
+    // Reads a text by one of the program's own rules (web_parse_speed,
+    // web_parse_clock): what the rule makes of it, or null and the reason in
+    // vantoliPage.refusal.
+    parseWith: function(parse, text) {
+      var size = lengthBytesUTF8(text);
+      var copy = _malloc(size + 1);
+      stringToUTF8(text, copy, size + 1);
+      var value = parse(copy, size);
+      _free(copy);
+      if (value >= 0) return value;
+      vantoliPage.refusal = UTF8ToString(_web_refusal());
+      return null;
     },
 
-    // Reads the speed from the address once, shows it in the choice (adding
-    // an entry for a speed of its own) and follows the visitor's choices.
+    // Says on the page why a parameter of the address was not taken.
+    addNote: function(text) {
+      var note = document.getElementById('note');
+      note.textContent = (note.textContent ? note.textContent + ' ' : '') + text;
+      note.hidden = false;
+    },
+
+    // Reads the speed from the address once by --speed's rule (a bad one is
+    // the default, and a note says so), shows it in the choice (adding an
+    // entry for a speed of its own) and follows the visitor's choices.
     initSpeed: function() {
       if (vantoliPage.speed !== null) return;
-      vantoliPage.speed = vantoliPage.speedFromAddress();
+      var text = vantoliPage.parameter('speed');
+      var speed = text === null ? null : vantoliPage.parseWith(_web_parse_speed, text);
+      if (text !== null && speed === null) {
+        vantoliPage.addNote('The address\'s speed is not used: ' + vantoliPage.refusal + '.');
+        vantoliPage.setAddressSpeed(null);
+      }
+      vantoliPage.speed = speed === null ? vantoliPage.defaultSpeed : speed;
       var choice = document.getElementById('speed');
-      if (!choice) return;
       var value = vantoliPage.speed ? String(vantoliPage.speed) : 'max';
       if (!Array.prototype.some.call(choice.options, function(option) { return option.value === value; })) {
         var option = document.createElement('option');
@@ -113,9 +134,6 @@ mergeInto(LibraryManager.library, {
         choice.insertBefore(option, choice.firstChild);
       }
       choice.value = value;
-      if (vantoliPage.parameter('speed') !== null && vantoliPage.speed === 0 &&
-          vantoliPage.parameter('speed') !== 'max')
-        vantoliPage.setAddressSpeed(null);  // a bad value: the address says the default
       choice.addEventListener('change', function() {
         vantoliPage.speed = choice.value === 'max' ? 0 : Number(choice.value);
         vantoliPage.setAddressSpeed(choice.value);
@@ -195,10 +213,10 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  web_page_start__deps: ['$vantoliPage'],
+  web_page_start__deps: ['$vantoliPage', 'malloc', 'free'],
   web_page_start: function(palette) {
     var canvas = document.getElementById('screen');
-    vantoliPage.context = canvas.getContext('2d', {alpha: false});
+    vantoliPage.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     vantoliPage.image = vantoliPage.context.createImageData(640, 480);
     vantoliPage.words = new Uint32Array(vantoliPage.image.data.buffer);
     // Canvas pixels are bytes R, G, B, A: a little-endian word 0xAABBGGRR.
@@ -227,11 +245,17 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
-  web_clock_hundredths__deps: ['$vantoliPage'],
+  // The address's clock (HH:MM:SS.cc, the time of day the program reads at
+  // start), or the page's local time; a bad clock is not used, and a note says so.
+  web_clock_hundredths__deps: ['$vantoliPage', 'malloc', 'free'],
   web_clock_hundredths: function() {
-    var fixed = /^(\d\d):(\d\d):(\d\d)\.(\d\d)$/.exec(vantoliPage.parameter('test-clock') || '');
-    if (fixed && +fixed[1] < 24 && +fixed[2] < 60 && +fixed[3] < 60)
-      return ((+fixed[1] * 60 + +fixed[2]) * 60 + +fixed[3]) * 100 + +fixed[4];
+    var text = vantoliPage.parameter('clock');
+    if (text !== null) {
+      var clock = vantoliPage.parseWith(_web_parse_clock, text);
+      if (clock !== null) return clock;
+      vantoliPage.addNote('The address\'s clock is not used: ' + vantoliPage.refusal +
+                          '; the stars come from the time of day.');
+    }
     var now = new Date();
     return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
            Math.floor(now.getMilliseconds() / 10);
@@ -250,11 +274,12 @@ mergeInto(LibraryManager.library, {
   },
 
   web_present__deps: ['$vantoliPage'],
-  web_present: function(pixels) {
+  web_present: function(pixels, left, top, right, bottom) {
     var indices = HEAPU8.subarray(pixels, pixels + 640 * 480);
     var words = vantoliPage.words, palette = vantoliPage.palette;
-    for (var i = 0; i < 640 * 480; i++) words[i] = palette[indices[i] & 15];
-    vantoliPage.context.putImageData(vantoliPage.image, 0, 0);
+    for (var y = top; y < bottom; y++)
+      for (var i = y * 640 + left, end = y * 640 + right; i < end; i++) words[i] = palette[indices[i] & 15];
+    vantoliPage.context.putImageData(vantoliPage.image, 0, 0, left, top, right - left, bottom - top);
     if (!vantoliPage.firstFrameMs) {
       vantoliPage.firstFrameMs = performance.now();
       window.vantoliFirstFrameMs = vantoliPage.firstFrameMs;
@@ -297,7 +322,8 @@ mergeInto(LibraryManager.library, {
       var early = function() { finish(0); };
       vantoliPage.wake = early;
       vantoliPage.onSpeedChange = early;
-      timer = setTimeout(function() { finish(1); }, Math.max(0, milliseconds));
+      // Timers count whole milliseconds, and one cut short would only sleep again.
+      timer = setTimeout(function() { finish(1); }, Math.max(0, Math.ceil(milliseconds)));
     });
   },
 

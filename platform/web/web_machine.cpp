@@ -1,10 +1,12 @@
 #include "platform/web/web_machine.h"
 
 #include "demo/program.h"
+#include "platform/web/changed_area.h"
 #include "platform/web/page.h"
 #include "services/machine.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vantoli::web {
 
@@ -14,6 +16,10 @@ namespace {
 // keeps a frame within a fraction of a millisecond of being due.
 constexpr std::uint64_t kLinesPerLook = 64;
 constexpr double kFrameMs = 16;
+// At a pace the globes come a few lines a frame, and every frame costs the
+// browser as much whatever it holds: thirty a second look as smooth and cost
+// half as much.
+constexpr double kPacedFrameMs = 1000.0 / 30;
 
 double now_seconds()
 {
@@ -25,6 +31,7 @@ double now_seconds()
 // The hold of the tests counts lines: every globe has the same number.
 WebMachine::WebMachine(std::uint64_t hold_after_globes)
     : m_hold_lines(hold_after_globes * demo::kLinesPerGlobe)
+    , m_shown(std::make_unique<Framebuffer>())
 {
 }
 
@@ -77,15 +84,16 @@ void WebMachine::rest()
             m_rest_until.reset();
             return;
         }
-        double wake_ms = until_ms;
-        if (!m_presented || screen_version() != m_presented_version) {
-            if (now_ms - m_presented_ms >= kFrameMs) {
-                present();
-                m_presented_ms = now_ms;
-            } else {
-                wake_ms = std::min(wake_ms, m_presented_ms + kFrameMs);
-            }
+        const bool changed = !m_presented || screen_version() != m_presented_version;
+        if (changed && now_ms - m_presented_ms >= kPacedFrameMs) {
+            present();
+            m_presented_ms = now_ms;
         }
+        // Nothing new shows before the next frame, so a step due sooner waits
+        // for it and the steps due by then are drawn together: one wake a
+        // frame, however many steps it holds.
+        const double frame_ms = m_presented_ms + kPacedFrameMs;
+        const double wake_ms = changed && now_ms < frame_ms ? frame_ms : std::max(until_ms, frame_ms);
         if (!web_pace_sleep(wake_ms - now_ms)) {
             // A new speed applies at once. F1 or F2 cuts the rest short: its
             // handler runs at once, and the time not rested is not charged
@@ -117,12 +125,21 @@ void WebMachine::arm_line_alarm()
     set_line_alarm(alarm);
 }
 
-// Draws the screen into the canvas unless the canvas already shows it.
+// Copies the rows and columns that changed since the canvas was last drawn,
+// all of it the first time.
 void WebMachine::present()
 {
     if (m_presented && screen_version() == m_presented_version)
         return;
-    web_present(screen().pixels.data());
+    const Framebuffer& now = screen();
+    const std::optional<Area> area =
+        m_presented ? changed_area(*m_shown, now) : Area{0, 0, kScreenWidth, kScreenHeight};
+    if (area) {
+        const std::size_t from = static_cast<std::size_t>(area->top) * kScreenWidth;
+        const std::size_t size = static_cast<std::size_t>(area->bottom - area->top) * kScreenWidth;
+        std::memcpy(m_shown->pixels.data() + from, now.pixels.data() + from, size);
+        web_present(now.pixels.data(), area->left, area->top, area->right, area->bottom);
+    }
     m_presented_version = screen_version();
     m_presented = true;
 }

@@ -9,9 +9,11 @@
 // speed ends at once.
 
 #include "platform/pace/pace_clock.h"
+#include "services/framebuffer.h"
 #include "services/machine.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace vantoli::web {
@@ -27,7 +29,8 @@ public:
     void wait_for_input() override;
     void attend(std::uint32_t bits) override;
 
-    // Draws the screen into the canvas if it changed since the last time.
+    // Copies what changed on the screen since the last time into the canvas;
+    // nothing when nothing did.
     void present();
 
 private:
@@ -38,6 +41,7 @@ private:
     void rest();
 
     std::uint64_t m_hold_lines;
+    std::unique_ptr<Framebuffer> m_shown;  // the picture the canvas shows
     std::uint64_t m_presented_version = 0;
     bool m_presented = false;
     double m_last_yield_ms = 0;

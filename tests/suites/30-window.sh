@@ -13,6 +13,7 @@ timeout 300 "$root/tests/e2e/window_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR
   "$BUILD_DIR/tests/vantoli-xprobe"
 timeout 300 "$root/tests/e2e/pace_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tools/vantoli-render" \
   "$BUILD_DIR/tests/vantoli-xprobe"
+timeout 300 "$root/tests/e2e/window_ending.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tests/vantoli-xprobe"
 
 tsan=$BUILD_DIR-tsan
 cmake -S "$root" -B "$tsan" -DVANTOLI_WERROR=ON -DVANTOLI_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,5 +1,9 @@
 // Prints the web page's figures beside the native renderer's on this machine:
-// globes per second, page load to first frame, and CPU while the demo waits.
+// the whole browser's CPU while the globes come at the page's default pace
+// (beside its goal), globes per second at full speed, page load to first
+// frame, and CPU while the demo waits.
+//   node figures.mjs          all of them
+//   node figures.mjs paced    the paced CPU alone
 
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -89,20 +93,31 @@ async function cpuOver(page, profile, seconds) {
 
 const percent = (share) => `${(share * 100).toFixed(1)} %`;
 
-const server = await servePage();
-const browser = await startBrowser();
-try {
+// The whole browser's share of a core over 10 s of globes at ?speed=2, once the
+// sky is drawn and the globes come.
+async function pacedCpu(browser, server) {
+  const page = await openPage(browser.context, server.url, `?speed=2&clock=${clock}`);
+  await page.keyboard.press('a');
+  await page.waitForFunction((lines) => Module._web_line_count() > lines, linesPerGlobe, { timeout: 20000 });
+  const cpu = await cpuOver(page, browser.profile, 10);
+  await page.close();
+  console.log(`CPU at ?speed=2, 10 s of globes: whole browser ${percent(cpu.browser)} of a core (goal: at most 8 %), ` +
+              `page main thread ${percent(cpu.mainThread)}`);
+}
+
+// Full speed against the native renderer, the load, and the CPU while waiting.
+async function otherFigures(browser, server) {
   const native = nativeGlobesPerSecond();
 
   const loads = [];
   for (let run = 0; run < 5; run++) {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?clock=${clock}`);
     loads.push(await page.evaluate(() => window.vantoliFirstFrameMs));
     await page.close();
   }
   loads.sort((a, b) => a - b);
 
-  const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+  const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
   await page.waitForTimeout(1000);
   const title = await cpuOver(page, browser.profile, 3);
 
@@ -137,6 +152,13 @@ try {
   console.log(`CPU while animating: browser ${percent(running.browser)} of a core, page main thread ${percent(running.mainThread)}`);
   console.log(`CPU while paused (F2, 5 s): browser ${percent(paused.browser)} of a core, page main thread ${percent(paused.mainThread)}`);
   console.log(`CPU while the title waits (3 s): browser ${percent(title.browser)} of a core, page main thread ${percent(title.mainThread)}`);
+}
+
+const server = await servePage();
+const browser = await startBrowser();
+try {
+  await pacedCpu(browser, server);
+  if (process.argv[2] !== 'paced') await otherFigures(browser, server);
 } finally {
   await browser.close();
   await server.close();

@@ -3,7 +3,7 @@
 // numbers and asks the native renderer for the same screens.
 
 import { chromium } from 'playwright-core';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -153,6 +153,20 @@ export function render(args) {
     const raw = join(directory, 'screen.raw');
     const line = execFileSync(renderer, [...args, '--raw', raw], { encoding: 'utf8' }).trim();
     return { outcome: line, pixels: readFileSync(raw) };
+  } finally {
+    rmSync(directory, { recursive: true, force: true });
+  }
+}
+
+// Whether the native renderer takes an option's value (`--speed` or
+// `--clock`), and if not, the reason it gives.
+export function rendererTakes(option, text) {
+  const directory = mkdtempSync(join(tmpdir(), 'vantoli-render-'));
+  try {
+    const paced = option === '--speed' ? ['--frames', directory] : [];
+    const run = spawnSync(renderer, [option, text, ...paced, '--globes', '1', '--keys', 'a'], { encoding: 'utf8' });
+    const reason = /^vantoli-render: (.*) \(see --help\)$/m.exec(run.stderr);
+    return { taken: run.status === 0, status: run.status, reason: reason ? reason[1] : null };
   } finally {
     rmSync(directory, { recursive: true, force: true });
   }

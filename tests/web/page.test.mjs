@@ -8,8 +8,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, render, servePage,
-  startBrowser, state, waitForState, width,
+  buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, render, rendererTakes,
+  servePage, startBrowser, state, waitForState, width,
 } from './harness.mjs';
 
 const clock = '12:00:00.00';
@@ -92,7 +92,7 @@ async function waitForLinesBeyond(page, lines) {
 
 describe('the web page', () => {
   test('shows the title screen exactly as the renderer does, and waits for a key', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     const expected = render(['--clock', clock]);
     assert.equal(expected.outcome, 'outcome=waiting globes=0');
     assertSameScreen(await readCanvas(page), expected.pixels, 'title');
@@ -105,7 +105,7 @@ describe('the web page', () => {
 
   test('a modifier alone leaves the title waiting; a key starts the animation; F2 stills it; ' +
        'F1 shows the farewell band; the next key ends it', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     const title = await readCanvas(page);
 
     await press(page, 'Shift');
@@ -172,7 +172,7 @@ describe('the web page', () => {
 
   test('after twenty globes the whole screen equals the renderer\'s, and so does the farewell over it', async () => {
     const globes = 20;
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}&test-hold-after-globes=${globes}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}&test-hold-after-globes=${globes}`);
     await press(page, 'a');
     await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe,
                                { timeout: 20000 });
@@ -194,7 +194,7 @@ describe('the web page', () => {
 
   test('another clock gives another sky, as in the renderer', async () => {
     const other = '07:31:05.47';
-    const page = await openPage(browser.context, server.url, `?test-clock=${other}&test-hold-after-globes=3`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${other}&test-hold-after-globes=3`);
     await press(page, 'Space');
     await page.waitForFunction((lines) => Module._web_line_count() === lines, 3 * linesPerGlobe, { timeout: 20000 });
     await waitForState(page, 'waiting');
@@ -204,19 +204,32 @@ describe('the web page', () => {
     await page.close();
   });
 
-  test('without the test clock the page seeds from its local time of day', async () => {
-    const page = await openPage(browser.context, server.url, '?test-hold-after-globes=3',
-                                (fresh) => fresh.clock.setFixedTime(new Date(2026, 5, 1, 7, 31, 5, 478)));
-    await press(page, 'Enter');
-    await page.waitForFunction((lines) => Module._web_line_count() === lines, 3 * linesPerGlobe, { timeout: 20000 });
-    await waitForState(page, 'waiting');
-    assertSameScreen(await readCanvas(page), render(['--clock', '07:31:05.47', '--keys', 'Enter', '--globes', '3']).pixels,
-                     'local-clock');
-    await page.close();
+  test('without a clock, or with a bad one (with a note), the page seeds from its local time of day', async () => {
+    for (const given of [null, 'noon', '24:00:00.00', '12:00:00', '12:00:00.5']) {
+      const query = `?speed=max&test-hold-after-globes=3${given === null ? '' : `&clock=${given}`}`;
+      const page = await openPage(browser.context, server.url, query,
+                                  (fresh) => fresh.clock.setFixedTime(new Date(2026, 5, 1, 7, 31, 5, 478)));
+      await press(page, 'Enter');
+      await page.waitForFunction((lines) => Module._web_line_count() === lines, 3 * linesPerGlobe,
+                                 { timeout: 20000 });
+      await waitForState(page, 'waiting');
+      assertSameScreen(await readCanvas(page),
+                       render(['--clock', '07:31:05.47', '--keys', 'Enter', '--globes', '3']).pixels, 'local-clock');
+      const note = page.locator('#note');
+      assert.equal(await note.isVisible(), given !== null, query);
+      if (given !== null) {
+        // The renderer's --clock refuses it too, for the same reason.
+        const native = rendererTakes('--clock', given);
+        assert.equal(native.taken, false, `vantoli-render --clock '${given}' exits ${native.status}`);
+        assert.equal(await note.textContent(),
+                     `The address's clock is not used: ${native.reason}; the stars come from the time of day.`, query);
+      }
+      await page.close();
+    }
   });
 
   test('Shift+F1 on the title screen says farewell on the title, and F2 inside it needs its own key', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     await press(page, 'Shift+F1');
     await page.waitForFunction(() => document.body.dataset.state === 'waiting');
     await page.waitForTimeout(100);
@@ -234,7 +247,7 @@ describe('the web page', () => {
   });
 
   test('F1 on top of a pause says farewell; F2 then, its pause still underneath, waits, so one key ends the demo', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     await press(page, 'a');
     await waitForLinesBeyond(page, 10 * linesPerGlobe);
     await press(page, 'F2');
@@ -260,7 +273,7 @@ describe('the web page', () => {
   });
 
   test('a hidden page draws nothing until it is shown again', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     await press(page, 'a');
     await waitForLinesBeyond(page, 10 * linesPerGlobe);
     const setHidden = (hidden) => page.evaluate((value) => {
@@ -279,7 +292,7 @@ describe('the web page', () => {
   });
 
   test('the canvas fills what the controls leave at 4:3, with crisp pixels', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     assert.equal(await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).imageRendering),
                  'pixelated');
     // 800 x 600: the controls below the screen; 1000 x 500: beside it.
@@ -314,7 +327,7 @@ describe("the browser's keys and the demo's", () => {
   for (const { press: keys, prevented, received } of cases)
     test(`${keys}: ${prevented ? 'prevented' : 'left to the browser'}, ${received ? '' : 'not '}given to the demo`,
          async () => {
-      const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+      const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
       await page.evaluate(() => {
         window.testSeen = [];
         window.testLoaded = true;
@@ -333,7 +346,7 @@ describe("the browser's keys and the demo's", () => {
     });
 
   test('Enter on a focused on-screen key presses that key, not Enter', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     await press(page, 'a');
     await waitForLinesBeyond(page, 5 * linesPerGlobe);
     await page.locator('#keys button[data-key="F2"]').focus();
@@ -350,7 +363,7 @@ describe("the browser's keys and the demo's", () => {
 describe('the mouse', () => {
   test('a click on the screen is a key; so are the on-screen keys, after which the keyboard is the screen\'s again',
        async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     await page.locator('#screen').click({ button: 'right' });
     await page.waitForTimeout(100);
     assert.equal(await keysPressed(page), 0, 'the right button is no key');
@@ -389,7 +402,7 @@ describe('on a phone', () => {
 
   test('a tap leaves the title; the on-screen F2 pauses and a tap carries on; the on-screen F1 shows the ' +
        'farewell band; a tap then ends the demo', async () => {
-    const page = await openPage(phone.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(phone.context, server.url, `?speed=max&clock=${clock}`);
     await page.locator('#screen').tap();
     await waitForLinesBeyond(page, 20 * linesPerGlobe);
     assert.equal(await state(page), 'running');
@@ -416,7 +429,7 @@ describe('on a phone', () => {
 
   test('the whole canvas is visible at 4:3 in portrait and in landscape, with the on-screen keys', async () => {
     const globes = 40;
-    const page = await openPage(phone.context, server.url, `?test-clock=${clock}&test-hold-after-globes=${globes}`);
+    const page = await openPage(phone.context, server.url, `?speed=max&clock=${clock}&test-hold-after-globes=${globes}`);
     await page.locator('#keys button[data-key=" "]').tap();
     await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe);
     await waitForState(page, 'waiting');
@@ -437,47 +450,77 @@ describe('on a phone', () => {
 });
 
 describe('the speed choice', () => {
-  // The address as loaded: the speed the program reads, the choice shown, and
-  // the address after loading (a bad speed leaves it, meaning full speed).
+  // The address as loaded: the speed the program reads (0: full speed), the
+  // choice shown, and the address after loading. A speed that --speed refuses
+  // is the default, "watch", with a note, and leaves the address.
+  const watch = { speed: 2, choice: '2', after: '', bad: true };
   const cases = [
-    { query: '', speed: 0, choice: 'max', after: '' },
+    { query: '', speed: 2, choice: '2', after: '' },
     { query: 'speed=max', speed: 0, choice: 'max', after: 'speed=max' },
     { query: 'speed=2', speed: 2, choice: '2', after: 'speed=2' },
     { query: 'speed=30', speed: 30, choice: '30', after: 'speed=30' },
     { query: 'speed=02', speed: 2, choice: '2', after: 'speed=02' },
     { query: 'speed=0.5', speed: 0.5, choice: '0.5', after: 'speed=0.5', label: '0.5 a second' },
     { query: 'speed=.25', speed: 0.25, choice: '0.25', after: 'speed=.25', label: '0.25 a second' },
-    { query: 'speed=0', speed: 0, choice: 'max', after: '' },
-    { query: 'speed=-2', speed: 0, choice: 'max', after: '' },
-    { query: 'speed=fast', speed: 0, choice: 'max', after: '' },
-    { query: 'speed=NaN', speed: 0, choice: 'max', after: '' },
-    { query: 'speed=Infinity', speed: 0, choice: 'max', after: '' },
-    { query: 'speed=1e3', speed: 0, choice: 'max', after: '' },
-    { query: 'speed=', speed: 0, choice: 'max', after: '' },
-    { query: `speed=${'9'.repeat(400)}`, speed: 0, choice: 'max', after: '' },
+    { query: 'speed=0.001', speed: 0.001, choice: '0.001', after: 'speed=0.001', label: '0.001 a second' },
+    { query: 'speed=1e3', speed: 1000, choice: '1000', after: 'speed=1e3', label: '1000 a second' },
+    { query: 'speed=2.5E-1', speed: 0.25, choice: '0.25', after: 'speed=2.5E-1' },
+    { query: 'speed=999999', speed: 999999, choice: '999999', after: 'speed=999999' },
+    { query: 'speed=1e6', speed: 0, choice: 'max', after: 'speed=1e6' },
+    { query: `speed=${'9'.repeat(400)}`, speed: 0, choice: 'max', after: `speed=${'9'.repeat(400)}` },
+    { query: 'speed=0.0001', ...watch },
+    { query: 'speed=0', ...watch },
+    { query: 'speed=-2', ...watch },
+    { query: 'speed=fast', ...watch },
+    { query: 'speed=MAX', ...watch },
+    { query: 'speed=NaN', ...watch },
+    { query: 'speed=Infinity', ...watch },
+    { query: 'speed=1e', ...watch },
+    { query: 'speed=0x10', ...watch },
+    { query: 'speed=%202', ...watch },
+    { query: 'speed=2%00', ...watch },
+    { query: 'speed=', ...watch },
   ];
-  test('the address gives the speed; a bad one means full speed and leaves the address', async () => {
-    for (const { query, speed, choice, after, label } of cases) {
-      const page = await openPage(browser.context, server.url, query ? `?${query}` : '');
+  test('the address gives the speed by --speed\'s rule; one it refuses is "watch", with a note', async () => {
+    for (const { query, speed, choice, after, label, bad } of cases) {
+      // The speed is read as the page starts: no need to wait for the title,
+      // which the slowest speeds take minutes over.
+      const page = await browser.context.newPage();
+      await page.goto(server.url + (query ? `?${query}` : ''));
+      await page.waitForFunction(() => document.body.dataset.state !== undefined);
       const where = `?${query}`;
       assert.equal(await page.evaluate(() => Module._web_speed_seen()), speed, where);
       assert.equal(await page.locator('#speed').inputValue(), choice, where);
       assert.equal(await page.evaluate(() => window.location.search), after ? `?${after}` : '', where);
       if (label)
         assert.equal(await page.locator('#speed option:checked').textContent(), label, where);
+      const note = page.locator('#note');
+      assert.equal(await note.isVisible(), !!bad, `${where}: a note only for a bad speed`);
+
+      // The other side: the renderer's --speed takes what the page takes, and
+      // gives the reason the page's note gives for what it refuses.
+      const text = new URLSearchParams(query).get('speed');
+      if (text !== null && !text.includes('\0')) {  // no command line holds a NUL
+        const native = rendererTakes('--speed', text);
+        assert.equal(native.taken, !bad, `${where}: vantoli-render --speed '${text}' exits ${native.status}`);
+        if (bad) {
+          assert.ok(native.reason, where);
+          assert.equal(await note.textContent(), `The address's speed is not used: ${native.reason}.`, where);
+        }
+      }
       await page.close();
     }
   });
 
   test('a choice applies at once and is kept in the address, without a reload or a history entry', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     await page.evaluate(() => { window.testLoaded = true; });
     const entries = await page.evaluate(() => history.length);
     for (const [choice, speed] of [['30', 30], ['2', 2], ['max', 0]]) {
       await page.locator('#speed').selectOption(choice);
       assert.equal(await page.evaluate(() => Module._web_speed_seen()), speed);
       assert.deepEqual(await page.evaluate(() => [...new URLSearchParams(window.location.search)]),
-                       [['test-clock', clock], ['speed', choice]]);
+                       [['speed', choice], ['clock', clock]]);
     }
     assert.equal(await page.evaluate(() => window.testLoaded), true, 'the page was not reloaded');
     assert.equal(await page.evaluate(() => history.length), entries);
@@ -496,7 +539,7 @@ describe('at a pace a person can follow', () => {
   // grey appears or goes): each of the other pairs differs in under 1 %. F2
   // holds the picture, a key resumes it, and F1's band is there at once.
   test('?speed=2: the globes are drawn a little at a time; F2, a key and F1 answer at once', async () => {
-    const page = await openPage(browser.context, server.url, `?speed=2&test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=2&clock=${clock}`);
     await press(page, 'a');
     await page.waitForTimeout(2500);  // the sky, and most of the white globe
     const startLines = await lineCount(page);
@@ -546,9 +589,24 @@ describe('at a pace a person can follow', () => {
     await page.close();
   });
 
+  // Paced, the canvas takes a few changed lines at a time: a part copied to
+  // the wrong place, or one missed, stays in the picture.
+  test('the canvas, copied a changed part at a time, ends as the renderer\'s screen', async () => {
+    const globes = 4;
+    const page = await openPage(browser.context, server.url,
+                                `?speed=8&clock=${clock}&test-hold-after-globes=${globes}`);
+    await press(page, 'a');
+    await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe,
+                               { timeout: 20000 });
+    await waitForState(page, 'waiting');
+    assertSameScreen(await readCanvas(page), render(['--clock', clock, '--keys', 'a', '--globes', String(globes)]).pixels,
+                     'paced-globes');
+    await page.close();
+  });
+
   test('a new speed applies at once, also in the middle of a long rest', async () => {
     // At 0.05 a second the white globe's first ring alone rests two seconds.
-    const page = await openPage(browser.context, server.url, `?speed=0.05&test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=0.05&clock=${clock}`);
     await press(page, 'a');
     await page.waitForTimeout(1500);
     assert.equal(await lineCount(page), 0, 'no line yet at 0.05 a second');
@@ -591,7 +649,7 @@ describe('around the canvas', () => {
   });
 
   test('the full-screen button takes the page to full screen and back', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`);
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     const button = page.locator('#fullscreen');
     assert.equal(await button.textContent(), 'Full screen');
     await button.click();
@@ -625,7 +683,7 @@ describe('around the canvas', () => {
 
   test('the screen is kept on while the globes run on a visible page, and let go when paused, hidden or ended',
        async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, watchWakeLock(false));
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`, watchWakeLock(false));
     const log = () => page.evaluate(() => window.testWakeLog);
     const expectLog = async (expected, why) => {
       await page.waitForFunction((length) => window.testWakeLog.length >= length, expected.length);
@@ -661,7 +719,7 @@ describe('around the canvas', () => {
   });
 
   test('a wake lock the browser refuses is no error, and the demo runs on', async () => {
-    const page = await openPage(browser.context, server.url, `?test-clock=${clock}`, watchWakeLock(true));
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`, watchWakeLock(true));
     await press(page, 'a');
     await waitForLinesBeyond(page, 10 * linesPerGlobe);
     assert.deepEqual(await page.evaluate(() => window.testWakeLog), ['request screen']);

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# How the window ends when nobody is at its keyboard, under a real X server
+# (Xvfb, 640x480x24): SIGHUP like SIGTERM and SIGINT, each within 2 s even
+# while the X server answers nothing; with no display, a background job gives
+# its two lines and exits rather than stop for the terminal; and a failure
+# outside the program (no thread to be had) is one line, never an abort.
+#   tests/e2e/window_ending.sh VANTOLI VANTOLI_XPROBE
+set -uo pipefail
+
+app=$1
+probe=$2
+work=$(mktemp -d)
+# shellcheck source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
+app_pid=
+
+cleanup() {
+  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then kill -CONT "$xvfb_pid" 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; fi
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+milliseconds() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# The demo in the background, its signals at their defaults (a background job
+# of a script inherits SIGINT ignored); `window` is its window once drawn.
+start_app() {
+  env --default-signal=INT,HUP "$app" "$@" </dev/null 2>"$work/app.err" &
+  app_pid=$!
+  window=$(timeout 10 xdotool search --sync --name '^vantoli' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && "$probe" wait-drawn 10000
+}
+
+expect_exit() {
+  local expected=$1 seconds=$2 what=$3
+  wait_exit "$seconds"
+  if [ "$exit_status" = "$expected" ]; then
+    pass "$what (status $exit_status, $exit_ms ms)"
+  else
+    fail "$what: status $exit_status after $exit_ms ms, wanted $expected"
+    sed 's/^/     | /' "$work/app.err" | head -n 20
+  fi
+}
+
+expect_quiet_stderr() {
+  if [ -s "$work/app.err" ]; then
+    fail "$1: stderr holds:"; sed 's/^/     | /' "$work/app.err" | head -n 20
+  else
+    pass "$1"
+  fi
+}
+
+echo "== how vantoli ends: $app"
+start_x 640x480
+
+# SIGHUP, as a closing terminal or a screensaver daemon sends it, in each state.
+for state in title globes pause; do
+  start_app
+  case $state in
+    globes) xdotool key a; sleep 0.3 ;;
+    pause) xdotool key a F2; sleep 0.3 ;;
+  esac
+  kill -HUP "$app_pid"
+  expect_exit 0 5 "SIGHUP during the $state ends the demo with status 0"
+  expect_quiet_stderr "nothing on stderr after SIGHUP during the $state"
+done
+
+# The X server stopped: the window's thread waits on it for ever, and only the
+# last resort after the signal ends the process. 2 s is the promise; 5 s tells
+# a late end from none.
+for signal in TERM INT HUP; do
+  start_app --speed 2
+  xdotool key a
+  sleep 0.3
+  kill -STOP "$xvfb_pid"
+  sleep 0.5
+  kill -"$signal" "$app_pid"
+  expect_exit 0 5 "SIG$signal while the X server is stopped ends the demo"
+  [ "$exit_ms" -le 2500 ] || fail "SIG$signal with the X server stopped took $exit_ms ms, more than 2 s"
+  kill -CONT "$xvfb_pid"
+done
+
+# No display, started in the background of an interactive shell: no key wait,
+# which would stop the job for touching the terminal, but the two lines and 1.
+if command -v script >/dev/null; then
+  cat >"$work/background.sh" <<EOF
+env -u DISPLAY -u WAYLAND_DISPLAY "$app" 2>"$work/background.err" &
+job=\$!
+for _ in \$(seq 100); do [ "\$(awk '{print \$3}' /proc/\$job/stat 2>/dev/null)" = T ] && break; kill -0 \$job 2>/dev/null || break; sleep 0.05; done
+if [ "\$(awk '{print \$3}' /proc/\$job/stat 2>/dev/null)" = T ]; then echo "stopped"; kill -KILL \$job; fi
+wait \$job
+echo "status=\$?"
+EOF
+  timeout 20 script -qec "bash --norc -i $work/background.sh" /dev/null </dev/null | tr -d '\r' >"$work/background.out"
+  if grep -qx 'status=1' "$work/background.out" &&
+     grep -q '^Illegal function call in set_screen_mode: ' "$work/background.err" &&
+     grep -qx 'Hit any key to return to system' "$work/background.err" && [ "$(wc -l <"$work/background.err")" = 2 ]; then
+    pass "no display, a background job of an interactive shell: the two lines and status 1"
+  else
+    fail "no display, in the background:"; sed 's/^/     | /' "$work/background.out" "$work/background.err"
+  fi
+else
+  echo "SKIP: no script(1): the background job is not tried"
+fi
+
+# Not one thread more than the main one (as an ordinary user, since root is
+# never limited): the failure is one line and status 1, not an abort's 134.
+if id nobody >/dev/null 2>&1 && command -v prlimit >/dev/null && [ "$(id -u)" = 0 ]; then
+  chmod 0755 "$work"
+  status=0
+  timeout 10 runuser -u nobody -- prlimit --nproc=1 "$app" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  if [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^vantoli: ' "$work/err"; then
+    pass "no thread to be had: one line ($(cat "$work/err")) and status 1"
+  else
+    fail "no thread to be had: status $status, stderr:"; sed 's/^/     | /' "$work/err"
+  fi
+else
+  echo "SKIP: not root, or no nobody or prlimit: the thread limit is not tried"
+fi
+
+echo "== ending: $failures failed"
+[ "$failures" = 0 ]
