@@ -16,7 +16,7 @@ clock=12:00:00.00
 "$render" --clock $clock --keys a --globes 100 --out "$out/hundred-globes.png"
 "$render" --clock $clock --keys a,F1@g100 --globes 101 --out "$out/farewell.png"
 
-# The animation: what a window at --speed 2 shows, 20 frames a second, from
+# The animation, a small GIF for the README's page: what a window at --speed 2 shows, 20 frames a second, from
 # the sky through the white globe to the sixth globe, holding the last frame.
 # The frames of the title screen before the sky are left out: the first frame
 # kept is the first whose corner is sky blue.
@@ -31,4 +31,8 @@ for frame in "$frames"/frame-*.png; do
   shown+=("$frame")
 done
 convert -delay 5 "${shown[@]}" -delay 250 "${shown[-1]}" -layers Optimize -loop 0 "$out/globes.gif"
+
+# Beside it, the video: the first 15 seconds a window at --speed 2 shows, from
+# the title screen on, at 30 frames a second, as H.264 that plays everywhere.
+"$render" --clock $clock --keys a --speed 2 --seconds 15 --video "$out/globes.mp4" >/dev/null
 ls -l "$out"

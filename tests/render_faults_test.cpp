@@ -61,13 +61,7 @@ void expect_one_error_line(const Finished& finished)
 // Each test gets a fresh folder to work in, removed afterwards.
 class RenderFaults : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vantoli-faults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override { ASSERT_FALSE(m_folder.empty()); }
 
     // Runs the renderer in the test's folder.
     Finished run(const std::vector<std::string>& arguments, Launch launch = {})
@@ -76,7 +70,8 @@ protected:
         return test::run_program(VANTOLI_RENDER, arguments, launch);
     }
 
-    fs::path m_folder;
+    test::ScratchFolder m_scratch{"vantoli-faults"};
+    const fs::path& m_folder = m_scratch.path();
 };
 
 // An output that cannot be written, and the name its error line must give.
@@ -158,12 +153,15 @@ TEST_F(RenderFaults, WriteStoppedPartwayLeavesNoPartialFile)
         {"a new raw frame", {"--raw", "frame.raw"}, {}},
         {"over an older picture", {"--out", "older.png"}, {"older.png"}},
         {"frames", {"--frames", "frames"}, {"frames"}},
+        {"a video", {"--video", "clip.mkv", "--speed", "2"}, {}},
+        {"a video over an older one", {"--video", "older.mp4", "--speed", "2"}, {"older.mp4"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         fs::remove_all(m_folder);
         fs::create_directory(m_folder);
         std::ofstream(m_folder / "older.png") << "an older frame";
+        std::ofstream(m_folder / "older.mp4") << "an older video";
         std::vector<std::string> arguments{"--keys", "a", "--globes", "1"};
         arguments.insert(arguments.end(), test.arguments.begin(), test.arguments.end());
         Launch launch;
@@ -173,9 +171,10 @@ TEST_F(RenderFaults, WriteStoppedPartwayLeavesNoPartialFile)
         EXPECT_EQ(finished.status, 1);
         expect_one_error_line(finished);
         std::set<std::string> left = test.left;
-        left.insert("older.png");
+        left.insert({"older.png", "older.mp4"});
         EXPECT_EQ(contents(m_folder), left);
         EXPECT_EQ(read_file(m_folder / "older.png"), "an older frame");
+        EXPECT_EQ(read_file(m_folder / "older.mp4"), "an older video");
     }
 }
 
@@ -263,6 +262,21 @@ TEST_F(RenderFaults, SignalLeavesOnlyWholeFrames)
             EXPECT_EQ(contents(m_folder).size(), contents(frames).size() + 1);  // the frames and their folder
             fs::remove_all(frames);
         }
+
+        // A video is one file written all along: the signal takes it away whole.
+        SCOPED_TRACE(std::string(strsignal(signal)) + ", a video");
+        Launch launch;
+        launch.folder = m_folder;
+        const test::Started started = test::start_program(
+            VANTOLI_RENDER, {"--keys", "a", "--speed", "2", "--seconds", "3000", "--video", "clip.mp4"}, launch);
+        ASSERT_GT(started.pid, 0);
+        for (int wait = 0; wait < 1000 && contents(m_folder).empty(); ++wait)
+            ::usleep(5'000);
+        ::usleep(200'000);  // into the frames
+        ::kill(started.pid, signal);
+        const Finished finished = test::finish_program(started);
+        EXPECT_EQ(finished.signal, signal) << "status " << finished.status << ": " << finished.err;
+        EXPECT_TRUE(contents(m_folder).empty()) << *contents(m_folder).begin();
     }
 }
 
@@ -378,6 +392,33 @@ TEST_F(RenderFaults, BadCommandLinesAreRefused)
         {"fps at full speed", {"--frames", "frames", "--speed", "max", "--fps", "30"}, "--fps"},
         {"speed twice", {"--frames", "frames", "--speed", "2", "--speed", "3"}, "--speed"},
         {"fps twice", {"--frames", "frames", "--speed", "2", "--fps", "30", "--fps=25"}, "--fps"},
+        {"speed with neither frames nor video", {"--speed", "2", "--raw", "frame.raw"}, "--video"},
+        {"empty video name", {"--video=", "--speed", "2"}, "--video"},
+        {"missing video value", {"--speed", "2", "--video"}, "--video"},
+        {"video twice", {"--video", "a.mp4", "--video", "b.mp4", "--speed", "2"}, "--video"},
+        {"a video on standard output", {"--video", "-", "--speed", "2"}, "'-'"},
+        {"a video of an unknown kind", {"--video", "clip.mov", "--speed", "2"}, "clip.mov"},
+        {"a video without --speed", {"--video", "clip.mkv"}, "--speed"},
+        {"seconds without a paced speed", {"--frames", "frames", "--seconds", "5"}, "--seconds"},
+        {"zero seconds", {"--video", "clip.mkv", "--speed", "2", "--seconds", "0"}, "--seconds '0'"},
+        {"negative seconds", {"--video", "clip.mkv", "--speed", "2", "--seconds", "-1"}, "-1"},
+        {"seconds in words", {"--video", "clip.mkv", "--speed", "2", "--seconds", "ten"}, "ten"},
+        {"infinite seconds", {"--video", "clip.mkv", "--speed", "2", "--seconds", "inf"}, "inf"},
+        {"max-frames alone", {"--max-frames", "10", "--out", "frame.png"}, "--max-frames"},
+        {"zero max-frames", {"--frames", "frames", "--max-frames", "0"}, "--max-frames"},
+        {"max-frames in words", {"--frames", "frames", "--max-frames", "many"}, "many"},
+        {"a billion globes' frames",
+         {"--keys", "a", "--globes", "1000000000", "--frames", "frames"},
+         "1000000000 frames"},
+        {"a paced run of too many frames",
+         {"--keys", "a", "--globes", "2", "--speed", "0.02", "--fps", "1000", "--frames", "frames"},
+         "more than 100000"},
+        {"more frames than allowed",
+         {"--keys", "a", "--globes", "11", "--frames", "frames", "--max-frames", "10"},
+         "11 frames, more than 10"},
+        {"a video of too many frames",
+         {"--keys", "a", "--speed", "2", "--seconds", "4000", "--video", "clip.mp4"},
+         "120000 frames"},
         {"unknown key name", {"--keys", "F11"}, "F11"},
         {"key name in lower case", {"--keys", "f1"}, "f1"},
         {"a modifier is no key", {"--keys", "Ctrl"}, "Ctrl"},

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,48 @@ inline std::string read_file(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A program's argv: its own name, then the arguments, then the null that ends it.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+        : m_storage{program}
+    {
+        m_storage.insert(m_storage.end(), arguments.begin(), arguments.end());
+        for (std::string& argument : m_storage)
+            m_pointers.push_back(argument.data());
+        m_pointers.push_back(nullptr);
+    }
+    char* const* get() const { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_storage;
+    std::vector<char*> m_pointers;
+};
+
+// A fresh folder in the temporary folder for one test, removed with everything in it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& stem)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Empty if the folder could not be made.
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 // A program started and not yet waited for; its output goes to files in `capture`.
 struct Started {
     pid_t pid = -1;
@@ -64,12 +107,7 @@ inline Started start_program(const std::string& program, const std::vector<std::
     const fs::path out_path = started.capture / "stdout";
     const fs::path err_path = started.capture / "stderr";
 
-    std::vector<std::string> argv_storage{program};
-    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argv_storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const ArgumentVector argv(program, arguments);
 
     started.pid = ::fork();
     if (started.pid == 0) {
@@ -99,7 +137,7 @@ inline Started start_program(const std::string& program, const std::vector<std::
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(127);
         }
-        ::execv(argv[0], argv.data());
+        ::execv(argv.get()[0], argv.get());
         ::_exit(127);
     }
     return started;

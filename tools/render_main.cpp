@@ -6,8 +6,11 @@
 #include "platform/headless/picture.h"
 #include "platform/headless/quoted_path.h"
 #include "platform/headless/temporary_file.h"
+#include "platform/video/video_writer.h"
 #include "services/machine.h"
+#include "tools/progress_bar.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,12 +29,14 @@ using namespace vantoli;
 
 constexpr const char* kUsage = "usage: vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
                                "                      [--out FILE.png] [--raw FILE]\n"
-                               "                      [--frames DIR [--every K | --speed N [--fps F]]]\n"
+                               "                      [--frames DIR [--every K]]\n"
+                               "                      [--frames DIR] [--video FILE] --speed N [--fps F] [--seconds S]\n"
+                               "                      [--max-frames N]\n"
                                "       vantoli-render --help | --version\n";
 
 constexpr const char* kHelp =
     "Runs the vantoli demo on a headless machine with a fixed clock and scripted\n"
-    "keys, stops it, and writes the screen as a picture.\n"
+    "keys, stops it, and writes the screen as a picture, a folder of frames or a video.\n"
     "\n"
     "Options:\n"
     "  --clock HH:MM:SS.CC  the time of day the demo reads at start-up (default 00:00:00.00)\n"
@@ -41,34 +46,50 @@ constexpr const char* kHelp =
     "                         KEY@gN.M   pressed right after line M (1-496) of globe N\n"
     "                       KEY is F1-F10, Enter, Esc, Space, Up, Down, Left, Right, or one\n"
     "                       printable character other than ',' and '@'. F1 quits, F2 pauses.\n"
-    "  --globes N           stop once N globes are complete (default 100)\n"
+    "  --globes N           stop once N globes are complete (default 100, none with --seconds)\n"
     "  --out FILE.png       write the last screen as an indexed 16-colour PNG\n"
     "  --raw FILE           write it as 307200 bytes of colour indices, row by row\n"
     "                       (either may be - or /dev/stdout: standard output)\n"
     "  --frames DIR         also write DIR/frame-000001.png, ... each time K more globes are complete\n"
+    "                       (a folder that already holds frames is refused)\n"
     "  --every K            K for --frames (default 1)\n"
-    "  --speed N            instead, the frames a window at --speed N shows (N globes a second,\n"
-    "                       a decimal from 0.001 up, or max): F frames a second of the paced time\n"
+    "  --video FILE         write a video of what a window at --speed N shows: FILE.mp4 (H.264),\n"
+    "                       FILE.webm (VP9) or FILE.mkv (lossless FFV1, the exact pixels)\n"
+    "  --speed N            with --frames instead of --every, or with --video: the frames a window\n"
+    "                       at --speed N shows (N globes a second, a decimal from 0.001 up, or max),\n"
+    "                       F frames a second of the paced time\n"
     "  --fps F              F for --speed (default 30, at most 1000)\n"
+    "  --seconds S          with --speed, stop after S seconds of the paced time\n"
+    "  --max-frames N       refuse a run of more than N frames before it starts (default 100000)\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
     "The run stops when the demo ends, when it waits for a key the script cannot give\n"
-    "now, or when N globes are complete, whichever comes first; a key timed at or after\n"
-    "that moment is not pressed. It then prints one line:\n"
-    "  outcome=ended|waiting|globes globes=K\n"
+    "now, when N globes are complete or when S seconds have passed, whichever comes\n"
+    "first; a key timed at or after that moment is not pressed. It then prints one line:\n"
+    "  outcome=ended|waiting|globes|seconds globes=K\n"
     "(on stderr when --out or --raw writes to standard output, '-' or /dev/stdout).\n"
-    "Every file is written under a temporary name and renamed into place whole.\n"
+    "A progress bar goes to stderr for frames, videos and 100000 globes or more, when\n"
+    "stderr is a terminal. Every file is written under a temporary name and renamed\n"
+    "into place whole.\n"
     "Exit status: 0 on success, 1 for a file that cannot be written or a demo that\n"
     "stopped with an error, 2 for a bad command line.\n"
     "\n"
     "Example: the farewell over the sixth globe, as a PNG:\n"
     "  vantoli-render --clock 12:00:00.00 --keys a,F1@g6 --out farewell.png\n"
     "Example: the first three globes as a window at --speed 2 shows them, 30 frames a second:\n"
-    "  vantoli-render --keys a --globes 3 --frames frames --speed 2 --fps 30\n";
+    "  vantoli-render --keys a --globes 3 --frames frames --speed 2 --fps 30\n"
+    "Example: a minute of the demo at two globes a second, as a video:\n"
+    "  vantoli-render --keys a --speed 2 --seconds 60 --video globes.mp4\n";
 
 constexpr std::uint64_t kMaxCount = 1'000'000'000;
 constexpr double kMaxFrameRate = 1000;
+// More frames than anyone means to ask for by accident; --max-frames raises it.
+constexpr std::uint64_t kDefaultMaxFrames = 100'000;
+constexpr std::uint64_t kMostMaxFrames = 1'000'000'000'000;
+constexpr double kMostSeconds = 1e9;
+// A run counted in globes gets a progress bar from this many globes on.
+constexpr std::uint64_t kLongGlobeRun = 100'000;
 
 // A command line the tool refuses; the message names what is wrong.
 struct UsageError {
@@ -82,12 +103,13 @@ struct OutputError {
 
 // The options; --help and --version end the reading.
 constexpr command_line::Option kOptions[] = {
-    {.name = "--clock", .takes_value = true},    {.name = "--keys", .takes_value = true},
-    {.name = "--globes", .takes_value = true},   {.name = "--out", .takes_value = true},
-    {.name = "--raw", .takes_value = true},      {.name = "--frames", .takes_value = true},
-    {.name = "--every", .takes_value = true},    {.name = "--speed", .takes_value = true},
-    {.name = "--fps", .takes_value = true},      {.name = "--help", .ends_reading = true},
-    {.name = "--version", .ends_reading = true},
+    {.name = "--clock", .takes_value = true},   {.name = "--keys", .takes_value = true},
+    {.name = "--globes", .takes_value = true},  {.name = "--out", .takes_value = true},
+    {.name = "--raw", .takes_value = true},     {.name = "--frames", .takes_value = true},
+    {.name = "--every", .takes_value = true},   {.name = "--video", .takes_value = true},
+    {.name = "--speed", .takes_value = true},   {.name = "--fps", .takes_value = true},
+    {.name = "--seconds", .takes_value = true}, {.name = "--max-frames", .takes_value = true},
+    {.name = "--help", .ends_reading = true},   {.name = "--version", .ends_reading = true},
 };
 
 // What the command line asks for.
@@ -97,7 +119,8 @@ enum class Action { Run, Help, Version };
 struct Plan {
     Action action = Action::Run;
     headless::RunSettings settings;
-    std::optional<std::filesystem::path> out, raw, frames;
+    std::optional<std::filesystem::path> out, raw, frames, video;
+    std::uint64_t frames_expected = 0;  // frames for the folder and the video, as estimated
 };
 
 std::string in_quotes(std::string_view text)
@@ -105,21 +128,21 @@ std::string in_quotes(std::string_view text)
     return "'" + std::string(text) + "'";
 }
 
-// A count from 1 to kMaxCount, or a UsageError naming the option.
-std::uint64_t count_option(std::string_view option, std::string_view text)
+// A count from 1 to `most`, or a UsageError naming the option.
+std::uint64_t count_option(std::string_view option, std::string_view text, std::uint64_t most = kMaxCount)
 {
     std::string error;
-    const auto value = command_line::parse_count(option, text, kMaxCount, error);
+    const auto value = command_line::parse_count(option, text, most, error);
     if (!value)
         throw UsageError{error};
     return *value;
 }
 
-// Frames a second: a decimal above 0, at most 1000.
-std::optional<double> parse_frame_rate(std::string_view text)
+// A decimal above 0 and at most `most`, or nothing.
+std::optional<double> parse_positive(std::string_view text, double most)
 {
     const std::optional<double> value = command_line::parse_decimal(text);
-    if (!value || !(*value > 0) || !(*value <= kMaxFrameRate))
+    if (!value || !(*value > 0) || !(*value <= most))
         return std::nullopt;
     return value;
 }
@@ -153,12 +176,15 @@ Plan parse_options(int argc, char** argv)
         return value ? std::optional<std::string>(*value) : std::nullopt;
     };
     const struct {
-        std::optional<std::string> clock, keys, globes, out, raw, frames, every, speed, fps;
-    } options{option("--clock"),  option("--keys"),  option("--globes"), option("--out"), option("--raw"),
-              option("--frames"), option("--every"), option("--speed"),  option("--fps")};
+        std::optional<std::string> clock, keys, globes, out, raw, frames, every, video, speed, fps, seconds, max_frames;
+    } options{option("--clock"), option("--keys"),   option("--globes"),  option("--out"),
+              option("--raw"),   option("--frames"), option("--every"),   option("--video"),
+              option("--speed"), option("--fps"),    option("--seconds"), option("--max-frames")};
 
-    for (const auto& [name, path] :
-         {std::pair{"--out", &options.out}, {"--raw", &options.raw}, {"--frames", &options.frames}})
+    for (const auto& [name, path] : {std::pair{"--out", &options.out},
+                                     {"--raw", &options.raw},
+                                     {"--frames", &options.frames},
+                                     {"--video", &options.video}})
         if (*path && (*path)->empty())
             throw UsageError{std::string(name) + " needs a file name"};
     if (options.out && !ends_in_png(*options.out) && !headless::is_standard_output(*options.out))
@@ -166,6 +192,9 @@ Plan parse_options(int argc, char** argv)
     if (options.out && options.raw && headless::is_standard_output(*options.out) &&
         headless::is_standard_output(*options.raw))
         throw UsageError{"--out and --raw cannot both write to standard output"};
+    if (options.video && !video::format_for(*options.video))
+        throw UsageError{"--video " + in_quotes(*options.video) +
+                         " is not a video name (.mp4 for H.264, .webm for VP9, .mkv for lossless FFV1)"};
 
     headless::RunSettings& settings = plan.settings;
     if (options.clock) {
@@ -188,12 +217,14 @@ Plan parse_options(int argc, char** argv)
         const auto speed = command_line::parse_speed(*options.speed, error);
         if (!speed)
             throw UsageError{error};
-        if (!options.frames)
-            throw UsageError{command_line::goes_with("--speed", "--frames")};
+        if (!options.frames && !options.video)
+            throw UsageError{"--speed goes with --frames or --video"};
         settings.speed = *speed;
     }
+    if (options.video && settings.speed == 0)
+        throw UsageError{"--video needs a paced --speed N (globes a second, from 0.001 to below 1000000, not max)"};
     if (options.fps) {
-        const auto rate = parse_frame_rate(*options.fps);
+        const auto rate = parse_positive(*options.fps, kMaxFrameRate);
         if (!rate)
             throw UsageError{
                 command_line::bad_value("--fps", *options.fps, "frames a second, above 0 and at most 1000")};
@@ -201,23 +232,45 @@ Plan parse_options(int argc, char** argv)
             throw UsageError{"--fps goes with a paced --speed (from 0.001 to below 1000000, not max)"};
         settings.frames_per_second = *rate;
     }
+    if (options.seconds) {
+        const auto seconds = parse_positive(*options.seconds, kMostSeconds);
+        if (!seconds)
+            throw UsageError{command_line::bad_value("--seconds", *options.seconds,
+                                                     "seconds of the demo's paced time, above 0 and at most 1e9")};
+        if (settings.speed == 0)
+            throw UsageError{"--seconds goes with a paced --speed (from 0.001 to below 1000000, not max)"};
+        settings.seconds_limit = *seconds;
+        if (!options.globes)
+            settings.globe_limit = 0;
+    }
     if (options.every && settings.speed > 0)
         throw UsageError{"--every counts globes, a paced run's frames come --fps times a second: give one of them"};
     if (options.frames)
         settings.frame_every = options.every ? count_option("--every", *options.every) : 1;
+    if (options.max_frames && !options.frames && !options.video)
+        throw UsageError{"--max-frames goes with --frames or --video"};
+    const std::uint64_t max_frames =
+        options.max_frames ? count_option("--max-frames", *options.max_frames, kMostMaxFrames) : kDefaultMaxFrames;
+
+    if (options.frames || options.video) {
+        plan.frames_expected = headless::estimate_frames(settings);
+        if (plan.frames_expected > max_frames)
+            throw UsageError{"the run would make about " + std::to_string(plan.frames_expected) +
+                             " frames, more than " + std::to_string(max_frames) +
+                             ": ask for fewer --globes, fewer --seconds or a lower --fps, or allow them with "
+                             "--max-frames"};
+    }
 
     plan.out = options.out;
     plan.raw = options.raw;
     plan.frames = options.frames;
+    plan.video = options.video;
     return plan;
 }
 
-// Makes the frame folder if needed and has every frame written into it, numbered in order.
-void prepare_frames(Plan& plan)
+// Makes the frame folder if needed; it must hold no frames yet.
+void prepare_frame_folder(const std::filesystem::path& folder)
 {
-    if (!plan.frames)
-        return;
-    const std::filesystem::path folder = *plan.frames;
     std::error_code problem;
     std::filesystem::create_directory(folder, problem);
     if (problem || !std::filesystem::is_directory(folder))
@@ -232,21 +285,53 @@ void prepare_frames(Plan& plan)
     }
     if (problem)
         throw OutputError{"cannot read frame folder " + headless::quoted_path(folder) + ": " + problem.message()};
-    plan.settings.on_frame = [folder, number = 0](std::uint64_t) mutable {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", ++number);
-        std::string error;
-        if (!headless::write_png(folder / name, screen(), error))
-            throw OutputError{error};
-    };
 }
 
-// Runs the demo as planned, writing frames as it goes.
+// Runs the demo as planned, writing frames and the video as it goes, with a
+// progress bar for long work.
 headless::RunResult run(Plan& plan)
 {
-    prepare_frames(plan);
-    headless::HeadlessMachine machine(std::move(plan.settings));
-    return machine.run();
+    headless::RunSettings& settings = plan.settings;
+    const bool framed = plan.frames || plan.video;
+    const bool long_globe_run = !framed && settings.globe_limit >= kLongGlobeRun;
+    render::ProgressBar progress(framed               ? plan.frames_expected
+                                     : long_globe_run ? settings.globe_limit
+                                                      : 0,
+                                 framed ? "frames" : "globes");
+
+    if (plan.frames)
+        prepare_frame_folder(*plan.frames);
+    video::VideoWriter video;
+    std::string error;
+    if (plan.video && !video.open(*plan.video, settings.frames_per_second, error))
+        throw OutputError{"cannot write " + headless::quoted_path(*plan.video) + ": " + error};
+
+    std::uint64_t frames = 0;
+    if (framed) {
+        settings.on_frame = [&](std::uint64_t) {
+            ++frames;
+            std::string why;
+            if (plan.frames) {
+                char name[32];
+                std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frames));
+                if (!headless::write_png(*plan.frames / name, screen(), why))
+                    throw OutputError{why};
+            }
+            if (plan.video && !video.add(screen(), why))
+                throw OutputError{"cannot write " + headless::quoted_path(*plan.video) + ": " + why};
+            progress.show(frames);
+        };
+    } else if (long_globe_run) {
+        // The frame alarm, with nothing written, counts the globes for the bar.
+        settings.frame_every = std::max<std::uint64_t>(1, settings.globe_limit / 1000);
+        settings.on_frame = [&progress](std::uint64_t globes) { progress.show(globes); };
+    }
+    headless::HeadlessMachine machine(std::move(settings));
+    const headless::RunResult result = machine.run();
+    if (plan.video && !video.finish(error))
+        throw OutputError{"cannot write " + headless::quoted_path(*plan.video) + ": " + error};
+    progress.complete(framed ? frames : result.globes);
+    return result;
 }
 
 // The last screen into the files asked for, then the outcome line.

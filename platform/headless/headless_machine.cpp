@@ -4,6 +4,7 @@
 #include "services/machine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -26,8 +27,36 @@ const char* outcome_name(Outcome outcome)
     case Outcome::Ended: return "ended";
     case Outcome::Waiting: return "waiting";
     case Outcome::Globes: return "globes";
+    case Outcome::Seconds: return "seconds";
     }
     return "?";
+}
+
+std::uint64_t estimate_frames(const RunSettings& settings)
+{
+    constexpr std::uint64_t kEndless = std::numeric_limits<std::uint64_t>::max();
+    if (settings.speed == 0) {
+        if (settings.frame_every == 0)
+            return 0;
+        return settings.globe_limit == 0 ? kEndless : settings.globe_limit / settings.frame_every;
+    }
+    // The run as far as its first globe, counting its frames.
+    RunSettings probe = settings;
+    probe.globe_limit = 1;
+    std::uint64_t frames = 0;
+    probe.on_frame = [&frames](std::uint64_t) { ++frames; };
+    HeadlessMachine machine(std::move(probe));
+    const RunResult first = machine.run();
+    if (first.outcome != Outcome::Globes || settings.globe_limit == 1)
+        return frames;
+    const double seconds = settings.globe_limit == 0
+        ? std::numeric_limits<double>::infinity()
+        : first.seconds + static_cast<double>(settings.globe_limit - 1) / settings.speed;
+    // Frames fill the time given exactly; a run that ends first adds one for its last screen.
+    const double estimate = settings.seconds_limit > 0 && settings.seconds_limit <= seconds
+        ? std::ceil(settings.seconds_limit * settings.frames_per_second)
+        : std::ceil(seconds * settings.frames_per_second) + 1;
+    return estimate >= 1.8e19 ? kEndless : static_cast<std::uint64_t>(estimate);
 }
 
 HeadlessMachine::HeadlessMachine(RunSettings settings)
@@ -55,12 +84,15 @@ RunResult HeadlessMachine::run()
     } catch (const RunStop& stop) {
         outcome = stop.outcome;
     }
-    // A window goes on showing the last screen: the next frame has it.
-    if (m_pace && m_settings.on_frame && (m_paced_frames == 0 || screen_version() != m_framed_version)) {
+    // A window goes on showing the last screen: the next frame has it, unless
+    // the run's time is up, when the frames fill that time exactly.
+    if (m_pace && m_settings.on_frame && outcome != Outcome::Seconds &&
+        (m_paced_frames == 0 || screen_version() != m_framed_version)) {
         ++m_paced_frames;
         m_settings.on_frame(line_count() / kLinesPerGlobe);
     }
-    return {outcome, line_count() / kLinesPerGlobe};
+    const double seconds = !m_pace ? 0 : outcome == Outcome::Seconds ? m_settings.seconds_limit : m_pace->now();
+    return {outcome, line_count() / kLinesPerGlobe, seconds};
 }
 
 std::int32_t HeadlessMachine::hundredths_since_midnight()
@@ -132,7 +164,12 @@ void HeadlessMachine::attend(std::uint32_t bits)
         ++m_checks;
     const std::uint64_t lines = line_count();
     if (m_pace) {
-        write_paced_frames(m_pace->charge(painted_work()));
+        const double rested = m_pace->charge(painted_work());
+        if (m_settings.seconds_limit > 0 && rested >= m_settings.seconds_limit) {
+            write_paced_frames(m_settings.seconds_limit);
+            throw RunStop{Outcome::Seconds};
+        }
+        write_paced_frames(rested);
         raise_attention(kPaceAttention);
     }
     if (lines >= m_next_frame) {

@@ -15,11 +15,12 @@
 
 namespace vantoli::headless {
 
-enum class Outcome { Ended, Waiting, Globes };
+enum class Outcome { Ended, Waiting, Globes, Seconds };
 
 struct RunResult {
     Outcome outcome;
     std::uint64_t globes;  // complete globes on screen when the run stopped
+    double seconds = 0;    // the paced time when it stopped (0 at full speed)
 };
 
 struct RunSettings {
@@ -35,6 +36,9 @@ struct RunSettings {
     // not in a frame yet. The program's steps and pixels are the same.
     double speed = 0;
     double frames_per_second = 30;
+    // A paced run also stops once this much paced time has passed (0: no
+    // limit), with frames for exactly that time and no last one after it.
+    double seconds_limit = 0;
 };
 
 class HeadlessMachine final : public Machine {
@@ -70,5 +74,12 @@ private:
 };
 
 const char* outcome_name(Outcome outcome);
+
+// How many times a run with these settings will call on_frame, worked out
+// before it starts: exact for a run that stops within its first globe, and for
+// a run counted in globes unless it ends or waits early; otherwise the paced
+// time to the first globe's end plus 1 / speed for each globe after it, as the
+// pace is calibrated. It runs the program as far as that first globe.
+std::uint64_t estimate_frames(const RunSettings& settings);
 
 }  // namespace vantoli::headless

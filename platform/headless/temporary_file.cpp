@@ -153,11 +153,20 @@ bool TemporaryFile::open(std::string& error)
     return true;
 }
 
+const std::string& TemporaryFile::hand_over()
+{
+    if (m_stream != nullptr)
+        std::fclose(m_stream);
+    m_stream = nullptr;
+    return m_name;
+}
+
 bool TemporaryFile::keep(std::string& error)
 {
-    const bool flushed = std::fflush(m_stream) == 0;
+    const bool handed_over = m_stream == nullptr;
+    const bool flushed = handed_over || std::fflush(m_stream) == 0;
     int saved = errno;
-    const bool closed = std::fclose(m_stream) == 0;
+    const bool closed = handed_over || std::fclose(m_stream) == 0;
     m_stream = nullptr;
     if (flushed && !closed)
         saved = errno;

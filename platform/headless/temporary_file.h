@@ -23,6 +23,9 @@ public:
     // those an ordinary new file gets; false and why on failure.
     bool open(std::string& error);
     std::FILE* stream() const { return m_stream; }
+    // Closes the stream and leaves the file to be written by a library that
+    // opens it by name: that name. It is still removed unless kept.
+    const std::string& hand_over();
     // Flushes and closes the file and renames it over the target; false and why
     // on failure, when the file is removed.
     bool keep(std::string& error);

@@ -57,7 +57,7 @@ check "it names a maintainer with an address" grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$
 check "it has a summary and a long description" test "$(field Description | wc -l)" -ge 3
 depends=$(field Depends)
 echo "Depends: $depends"
-for library in libc6 libstdc++6 libpng16-16; do
+for library in libc6 libstdc++6 libpng16-16 libavformat59 libavcodec59 libswscale6 libavutil57; do
   check "it depends on $library" grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends"
 done
 
@@ -96,7 +96,7 @@ for page in "$BUILD_DIR"/packaging/man/vantoli-render.1.gz "$BUILD_DIR"/packagin
   check "$name carries the version" grep -q "vantoli $version" "$work/$name.txt"
 done
 render_page=$work/vantoli-render.1.gz.txt
-for option in $("$BUILD_DIR/tools/vantoli-render" --help | grep -Eo '^ +--[a-z]+' | tr -d ' '); do
+for option in $("$BUILD_DIR/tools/vantoli-render" --help | grep -Eo '^ +--[a-z-]+' | tr -d ' '); do
   check "vantoli-render(1) explains $option" grep -Eq "^ {7}$option( |$)" "$render_page"
 done
 for text in 'ended' 'waiting' 'globes' 'Out of memory' 'EXIT STATUS' 'KEY SCRIPTS'; do
@@ -220,8 +220,14 @@ fi
 
 # --- Removal ----------------------------------------------------------------
 
-check "apt-get purge removes the package" apt_in_root purge vantoli
-check "apt-get autoremove takes away what came with it" apt_in_root autoremove --purge
+# The README's removal command as it is written (as root here, without sudo),
+# after a plain remove, when apt no longer knows the package at all.
+removal=$(grep -o 'sudo apt-get purge vantoli[^`]*' "$VANTOLI_ROOT/README.md" | head -n 1)
+check "the README gives its removal command" test -n "$removal"
+check "apt-get remove removes the package" apt_in_root remove vantoli
+echo 'APT::Get::Assume-Yes "true";' >"$root/tmp/assume-yes.conf"
+check "the README's removal command works after it: $removal" \
+  in_root env APT_CONFIG=/tmp/assume-yes.conf sh -c "${removal//sudo /} >>/tmp/removal.log 2>&1"
 snapshot >"$work/after"
 check "the root holds exactly what it held before the package" diff -u "$work/before" "$work/after"
 

@@ -1,0 +1,184 @@
+// vantoli-render's progress bar: its text, and where it appears: on a
+// terminal for frames, videos and long globe runs, and never on a pipe or in a
+// file.
+
+#include "tests/run_program.h"
+#include "tools/progress_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef VANTOLI_RENDER
+#error "VANTOLI_RENDER must name the vantoli-render executable"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantoli::render::progress_line;
+
+// The bar's text: done of the total, the percentage, then the time left
+// (worked out from the pace so far) or, at the end, the time it took.
+TEST(ProgressLine, SaysDoneOfTotalThePercentageAndTheTimeLeft)
+{
+    struct Case {
+        std::uint64_t done, total;
+        double elapsed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 200, 0, "[..............................] 0/200 frames   0%"},
+        {50, 200, 10, "[#######.......................] 50/200 frames  25%, 0:30 left"},
+        {199, 200, 199, "[#############################.] 199/200 frames  99%, 0:01 left"},
+        {1, 3, 2000, "[##########....................] 1/3 frames  33%, 1:06:40 left"},
+        {200, 200, 75.2, "[##############################] 200/200 frames 100%, took 1:16"},
+        // An estimate the run went beyond shows the count as complete.
+        {230, 200, 3, "[##############################] 230/230 frames 100%, took 0:03"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.done) + " of " + std::to_string(test.total));
+        EXPECT_EQ(progress_line(test.done, test.total, "frames", test.elapsed), test.expected);
+    }
+}
+
+// What a run printed on its stderr, a terminal, and on its stdout, a file.
+struct TerminalRun {
+    int status = -1;
+    std::string terminal;
+    std::string out;
+};
+
+// Runs the renderer in `folder` with stderr on a pseudo-terminal of its own.
+TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::string>& arguments)
+{
+    TerminalRun run;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return run;
+    }
+    const std::string terminal = ::ptsname(master);
+    const test::ArgumentVector argv(VANTOLI_RENDER, arguments);
+    const fs::path out_path = folder / "stdout.txt";
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        const int slave = ::open(terminal.c_str(), O_RDWR);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (slave < 0 || in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(slave, 2) < 0 ||
+            ::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        ::close(master);
+        ::execv(argv.get()[0], argv.get());
+        ::_exit(127);
+    }
+    // Read until the terminal's last user has gone, then collect the child.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0)
+            run.terminal.append(buffer, static_cast<std::size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    ::close(master);
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.out = test::read_file(out_path);
+    fs::remove(out_path);
+    return run;
+}
+
+class RenderProgress : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(m_folder.empty()); }
+
+    test::ScratchFolder m_scratch{"vantoli-progress"};
+    const fs::path& m_folder = m_scratch.path();
+};
+
+// Frames, a video and a long globe run each draw the bar on a terminal, in
+// place, and end it complete on a line of its own; stdout keeps the outcome
+// line alone. With stderr in a file the same runs print nothing there.
+TEST_F(RenderProgress, OnATerminalAndNeverElsewhere)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* complete;  // the bar's last state
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"paced frames",
+         {"--keys", "a", "--globes", "2", "--speed", "2", "--fps", "10", "--frames", "frames"},
+         nullptr,
+         "outcome=globes globes=2\n"},
+        {"a video",
+         {"--keys", "a", "--speed", "2", "--seconds", "3", "--video", "clip.mkv"},
+         "90/90 frames 100%",
+         "outcome=seconds globes=1\n"},
+        {"frames every two globes",
+         {"--keys", "a", "--globes", "9", "--frames", "every", "--every", "2"},
+         "4/4 frames 100%",
+         "outcome=globes globes=9\n"},
+        {"many globes",
+         {"--keys", "a", "--globes", "100000"},
+         "100000/100000 globes 100%",
+         "outcome=globes globes=100000\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const TerminalRun run = run_on_terminal(m_folder, test.arguments);
+        EXPECT_EQ(run.status, 0) << run.terminal;
+        EXPECT_EQ(run.out, test.outcome);
+        std::string complete = test.complete != nullptr ? test.complete : "";
+        if (complete.empty()) {
+            const auto frames = std::distance(fs::directory_iterator(m_folder / "frames"), fs::directory_iterator());
+            complete = std::to_string(frames) + "/" + std::to_string(frames) + " frames 100%";
+        }
+        EXPECT_TRUE(run.terminal.starts_with("\r[")) << run.terminal;
+        EXPECT_NE(run.terminal.find(complete), std::string::npos) << run.terminal;
+        EXPECT_NE(run.terminal.find(", took "), std::string::npos) << run.terminal;
+        // The terminal turns the bar's last newline into a carriage return and a newline.
+        EXPECT_TRUE(run.terminal.ends_with("\r\n")) << run.terminal;
+
+        for (const char* output : {"frames", "every", "clip.mkv"})
+            fs::remove_all(m_folder / output);
+        test::Launch launch;
+        launch.folder = m_folder;
+        const test::Finished in_files = test::run_program(VANTOLI_RENDER, test.arguments, launch);
+        EXPECT_EQ(in_files.status, 0) << in_files.err;
+        EXPECT_EQ(in_files.err, "");
+        EXPECT_EQ(in_files.out, test.outcome);
+        for (const char* output : {"frames", "every", "clip.mkv"})
+            fs::remove_all(m_folder / output);
+    }
+}
+
+// A run that fails on the way ends the bar's line before its error line.
+TEST_F(RenderProgress, AnErrorStartsALineOfItsOwn)
+{
+    const TerminalRun run = run_on_terminal(
+        m_folder,
+        {"--keys", "a", "--speed", "2", "--seconds", "3", "--video", "clip.mkv", "--raw", "missing/last.raw"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.terminal.find("\r\nvantoli-render: cannot write 'missing/last.raw'"), std::string::npos)
+        << run.terminal;
+}
+
+}  // namespace
