@@ -107,7 +107,7 @@ PacedRun run_paced(double speed, double seconds)
 {
     PacedMachine machine(speed, seconds);
     try {
-        demo::run_program(machine);
+        run_program(machine, demo::start_program);
     } catch (const Stop&) {
     }
     return machine.result();

@@ -12,6 +12,7 @@
 
 #include "services/display.h"
 #include "services/font.h"
+#include "services/inspection.h"
 #include "services/keyboard_events.h"
 #include "services/machine.h"
 #include "services/raster.h"

@@ -3,6 +3,7 @@
 #include "services/check_events.h"
 #include "services/display_instructions.h"
 #include "services/font.h"
+#include "services/inspection.h"
 #include "services/internal.h"
 #include "services/machine.h"
 #include "services/raster.h"

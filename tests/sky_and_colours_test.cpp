@@ -2,6 +2,7 @@
 // thirteen-colour cycle, the disc wiped under each globe, and the clock's seed.
 
 #include "demo_support.h"
+#include "services/inspection.h"
 #include "services/machine.h"
 #include "tests/reference_drawings.h"
 
