@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +167,16 @@ TEST_F(RenderProgress, OnATerminalAndNeverElsewhere)
         EXPECT_EQ(in_files.err, "");
         EXPECT_EQ(in_files.out, test.outcome);
         for (const char* output : {"frames", "every", "clip.mkv"})
+            fs::remove_all(m_folder / output);
+
+        // Nor on a pipe.
+        std::string piped = "cd '" + m_folder.string() + "' && '" VANTOLI_RENDER "'";
+        for (const std::string& argument : test.arguments)
+            piped += " '" + argument + "'";
+        piped += " 2>&1 >/dev/null | cat >piped.txt";
+        EXPECT_EQ(std::system(piped.c_str()), 0);
+        EXPECT_EQ(test::read_file(m_folder / "piped.txt"), "");
+        for (const char* output : {"frames", "every", "clip.mkv", "piped.txt"})
             fs::remove_all(m_folder / output);
     }
 }

@@ -93,6 +93,21 @@ TEST_F(TemporaryFileTest, KeptItReplacesTheTargetAndKeepsItsPermissions)
     }
 }
 
+// The target is replaced whole, never written in place: a hard link to the
+// old file keeps the old contents.
+TEST_F(TemporaryFileTest, AHardLinkKeepsTheOldFile)
+{
+    const fs::path link = m_folder / "link";
+    fs::create_hard_link(m_target, link);
+    TemporaryFile file(m_target);
+    std::string error;
+    ASSERT_TRUE(file.open(error)) << error;
+    std::fputs("new", file.stream());
+    ASSERT_TRUE(file.keep(error)) << error;
+    EXPECT_EQ(read(m_target), "new");
+    EXPECT_EQ(read(link), "earlier");
+}
+
 // While it is written it has a short hidden name of its own beside the
 // target, whatever the target's length, so a name of 255 bytes is written too.
 TEST_F(TemporaryFileTest, ItsNameIsShortAndHidden)
