@@ -30,8 +30,9 @@ void draw_curves()
 }  // namespace
 
 // The current globe as a wireframe: great circles through its horizontal
-// diameter, then through its vertical one.
-void draw_globe()
+// diameter, then through its vertical one. Kept out of line, the one fast path
+// left in the program: the whole workload measures it (docs/speed.md).
+[[gnu::noinline]] void draw_globe()
 {
     set_pixel(center_x + radius, center_y);  // right end: where the first family starts
     for (;;) {
