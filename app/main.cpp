@@ -13,7 +13,8 @@ namespace {
 using vantoli::sdl::Scaling;
 using vantoli::sdl::WindowOptions;
 
-constexpr const char* kUsage = "usage: vantoli [--speed N] [--integer-scale]\n"
+constexpr const char* kUsage = "usage: vantoli [--speed N] [--integer-scale] [--clock HH:MM:SS.CC]\n"
+                               "               [--root | --window-id ID]\n"
                                "       vantoli -h | --help | --version\n";
 
 constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with black bars and sharp pixels;\n"
@@ -29,6 +30,16 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "                   fast as the drawing goes\n"
                               "  --integer-scale  scale by the largest whole factor that fits, for even pixels\n"
                               "                   (default: as large as fits at 4:3)\n"
+                              "  --clock HH:MM:SS.CC\n"
+                              "                   the time of day the demo reads at start, which decides its\n"
+                              "                   stars and globes: the same as vantoli-render's with that clock\n"
+                              "  --root           a screensaver: draw in the window that XSCREENSAVER_WINDOW\n"
+                              "                   names, or on the root window; no keys are read, the title\n"
+                              "                   screen goes on by itself, and a signal or the window's end\n"
+                              "                   ends it (also spelled -root)\n"
+                              "  --window-id ID   the same, in the X window ID (decimal or 0x hexadecimal), as a\n"
+                              "                   screensaver's preview asks; it wins over --root (also spelled\n"
+                              "                   -window-id)\n"
                               "  -h, --help       show this text\n"
                               "  --version        show the version\n"
                               "\n"
@@ -39,6 +50,10 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
 constexpr vantoli::command_line::Option kOptions[] = {
     {.name = "--speed", .takes_value = true},
     {.name = "--integer-scale"},
+    {.name = "--clock", .takes_value = true},
+    // xscreensaver passes its options with one dash.
+    {.name = "--root", .short_name = "-root"},
+    {.name = "--window-id", .short_name = "-window-id", .takes_value = true},
     {.name = "--help", .short_name = "-h", .ends_reading = true},
     {.name = "--version", .ends_reading = true},
 };
@@ -75,6 +90,20 @@ int run(int argc, char** argv)
     }
     if (given->has("--integer-scale"))
         window.scaling = Scaling::integer;
+    if (const auto clock = given->value("--clock")) {
+        window.clock = vantoli::command_line::parse_clock(*clock, error);
+        if (!window.clock)
+            return usage_error(error);
+    }
+    if (const auto id = given->value("--window-id")) {
+        const auto parsed = vantoli::sdl::parse_window_id(*id);
+        if (!parsed)
+            return usage_error(
+                vantoli::command_line::bad_value("--window-id", *id, "an X window id, in decimal or 0x hexadecimal"));
+        window.given_window = vantoli::sdl::GivenWindowChoice{.id = *parsed};
+    } else if (given->has("--root")) {
+        window.given_window = vantoli::sdl::GivenWindowChoice{.root = true};
+    }
     return vantoli::sdl::run_in_window(window);
 }
 

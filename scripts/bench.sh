@@ -18,7 +18,7 @@ soak=${BENCH_SOAK:-1000000}
 paced_seconds=${BENCH_PACED_SECONDS:-60}
 
 "$root/scripts/deps.sh" build bench
-cmake -S "$root" -B "$build" -DVANTOLI_BENCH=ON >/dev/null
+cmake -S "$root" --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "${JOBS:-8}" --target vantoli-microbench vantoli-workload
 
 pin=()

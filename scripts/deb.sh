@@ -8,7 +8,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh" build window package
 
-cmake -S "$root" -B "$build" >/dev/null
+# A new build is the release preset's; an existing one keeps its settings, checked here.
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" >/dev/null
+else
+  cmake -S "$root" --preset release -B "$build" >/dev/null
+fi
 sanitize=$(sed -n 's/^VANTOLI_SANITIZE:[A-Z]*=//p' "$build/CMakeCache.txt")
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 if [ -n "$sanitize" ] || [ "$type" = Debug ]; then

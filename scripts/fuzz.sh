@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the display fuzzer with clang++-14 in its own build folder and runs it
+# Builds the display fuzzer with clang++-14 (the fuzz preset) in its own build folder and runs it
 # for SECONDS (default 60), starting from the committed seed corpus, in one
 # process or in WORKERS parallel ones (libFuzzer's -jobs and -workers) over one
 # corpus; each worker then logs to $BUILD_DIR-fuzz/fuzz-N.log.
@@ -21,7 +21,7 @@ build=${BUILD_DIR:-$root/build}-fuzz
 jobs=${JOBS:-8}
 
 "$root/scripts/deps.sh" build fuzz
-CXX=clang++-14 cmake -S "$root" -B "$build" -DVANTOLI_TESTS=OFF -DVANTOLI_BENCH=OFF -DVANTOLI_WERROR=ON >/dev/null
+cmake -S "$root" --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs" --target display_fuzzer
 
 mkdir -p "$build/corpus" "$build/artifacts"

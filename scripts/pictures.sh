@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh" build pictures
-cmake -S "$root" -B "$build" >/dev/null
+cmake -S "$root" --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vantoli-render
 render="$build/tools/vantoli-render"
 out="$root/docs/pictures"

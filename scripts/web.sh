@@ -20,7 +20,7 @@ build() {
   # The build-time tools (the glyph table's generator, the renderer and the
   # icon maker for the icons) come from the native build.
   if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build_dir" >/dev/null
+    cmake -S "$root" --preset release -B "$build_dir" >/dev/null
   fi
   cmake --build "$build_dir" --target vantoli-fontgen vantoli-render vantoli-icon -j "$jobs" >/dev/null
   local tools=$build_dir/host-tools.cmake
@@ -29,7 +29,7 @@ build() {
   # The page itself: the same CMake project, with the web compiler's toolchain.
   local page_build=$build_dir/web-build  # kept out of the served folder
   if [ ! -f "$page_build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$page_build" -DVANTOLI_WERROR=ON -DVANTOLI_HOST_TOOLS="$tools" -DVANTOLI_PAGE_DIR="$web_dir" \
+    cmake -S "$root" --preset web -B "$page_build" -DVANTOLI_HOST_TOOLS="$tools" -DVANTOLI_PAGE_DIR="$web_dir" \
       -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" >/dev/null
   fi
   cmake --build "$page_build" -j "$jobs" >/dev/null

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,11 @@ TEST_F(AppCommandLine, VersionAndHelp)
         SCOPED_TRACE(option);
         const Finished help = run_app({option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.starts_with("usage: vantoli [--speed N] [--integer-scale]\n")) << help.out;
+        EXPECT_TRUE(help.out.starts_with("usage: vantoli [--speed N] [--integer-scale] [--clock HH:MM:SS.CC]\n"))
+            << help.out;
         for (const char* named :
-             {"  --speed N ", "  --integer-scale ", "  -h, --help ", "  --version ", "Alt+Enter", "up to 16"})
+             {"  --speed N ", "  --integer-scale ", "  --clock HH:MM:SS.CC\n", "  --root ", "  --window-id ID ",
+              "XSCREENSAVER_WINDOW", "  -h, --help ", "  --version ", "Alt+Enter", "up to 16"})
             EXPECT_NE(help.out.find(named), std::string::npos) << named;
         EXPECT_EQ(help.err, "");
     }
@@ -75,7 +78,34 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
         {{""}, "vantoli: unexpected argument '' (see --help)\n"},
         {{"--speed"}, "vantoli: --speed needs a value (see --help)\n"},
         {{"--speed", "2", "--speed", "3"}, "vantoli: --speed given twice (see --help)\n"},
+        {{"--clock"}, "vantoli: --clock needs a value (see --help)\n"},
+        {{"--window-id"}, "vantoli: --window-id needs a value (see --help)\n"},
+        {{"-window-id"}, "vantoli: --window-id needs a value (see --help)\n"},
+        {{"--root", "-root"}, "vantoli: --root given twice (see --help)\n"},
+        {{"--root=yes"}, "vantoli: --root takes no value (see --help)\n"},
     };
+    // A clock is HH:MM:SS.CC of one day; its wording is vantoli-render's.
+    for (const char* clock : {"", "12:00:00", "24:00:00.00", "12:60:00.00", "12:00:60.00", "1:00:00.00", "12:00:00.100",
+                              "12-00-00.00", "aa:00:00.00"}) {
+        SCOPED_TRACE(std::string("--clock '") + clock + "'");
+        const Finished finished = run_app({"--clock", clock});
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_EQ(finished.err,
+                  std::string("vantoli: bad --clock '") + clock +
+                      "' (HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99) (see --help)\n");
+    }
+    // A window id is an X id above 0 that fits 32 bits, in decimal or 0x hexadecimal.
+    for (const char* id : {"", "0", "0x0", "0x", "-1", "+5", " 5", "5 ", "12a", "0x1g", "0x0x5", "4294967296",
+                           "0x100000000", "1e3", "5.0"}) {
+        for (const char* option : {"--window-id", "-window-id"}) {
+            SCOPED_TRACE(std::string(option) + " '" + id + "'");
+            const Finished finished = run_app({option, id});
+            EXPECT_EQ(finished.status, 2);
+            EXPECT_EQ(finished.err,
+                      std::string("vantoli: bad --window-id '") + id +
+                          "' (an X window id, in decimal or 0x hexadecimal) (see --help)\n");
+        }
+    }
     // A speed is a decimal from 0.001 globes a second up, or max.
     for (const char* speed : {"", "0", "-2", "nan", "inf", "-inf", "two", "2x", "+2", "0.0001", "MAX", "1e-400"}) {
         const std::string error = std::string("vantoli: bad --speed '") + speed +
@@ -108,11 +138,32 @@ TEST_F(AppCommandLine, GoodCommandLinesOpenTheWindow)
                                                       {"--speed=0.5"},
                                                       {"--speed", "max"},
                                                       {"--speed", "1e400"},
-                                                      {"--speed", "30", "--integer-scale"}}) {
+                                                      {"--speed", "30", "--integer-scale"},
+                                                      {"--clock", "12:00:00.00"},
+                                                      {"--clock=23:59:59.99", "--speed", "max"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const Finished finished = run_app(arguments);
         EXPECT_EQ(finished.status, 1) << "signal " << finished.signal << "; stderr:\n" << finished.err;
         EXPECT_TRUE(finished.err.starts_with("Illegal function call in set_screen_mode: ")) << finished.err;
+    }
+}
+
+// A screensaver's window needs an X display; without one, one line and status
+// 1, and no wait for a key, which nobody at a screensaver would give.
+TEST_F(AppCommandLine, GivenWindowsWithoutADisplayGetOneLine)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--root"},
+                                                      {"-root"},
+                                                      {"--window-id", "0x1a00005"},
+                                                      {"-window-id", "27262981"},
+                                                      {"--window-id=4294967295"},
+                                                      {"--root", "--window-id", "12"},
+                                                      {"--root", "--speed", "max", "--clock", "23:59:59.99"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const Finished finished = run_app(arguments);
+        EXPECT_EQ(finished.status, 1) << "signal " << finished.signal << "; stderr:\n" << finished.err;
+        EXPECT_TRUE(finished.err.starts_with("vantoli: cannot draw in the screensaver's window: ")) << finished.err;
+        EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/sdl/signal_watcher.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/sdl/x11_desktop.h"
+#include "platform/sdl/x11_errors.h"
 
 #include <SDL.h>
 
@@ -43,6 +44,7 @@ public:
     Window(FrameExchange& exchange, const WindowOptions& options)
         : m_exchange(exchange)
         , m_scaling(options.scaling)
+        , m_given_choice(options.given_window)
     {
     }
 
@@ -60,8 +62,15 @@ private:
     void upload(const Framebuffer& frame, bool whole);
     int milliseconds_until(Clock::time_point moment) const;
 
+    bool open_own(std::string& error);
+    bool open_given(std::string& error);
+    void give_title_key();
+
     FrameExchange& m_exchange;
     Scaling m_scaling;
+    std::optional<GivenWindowChoice> m_given_choice;  // set: a screensaver's window, with no keyboard
+    GivenWindow m_given;
+    bool m_title_key_given = false;
     Uint32 m_wake_event = 0;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
@@ -95,6 +104,10 @@ bool Window::open(std::string& error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
+    // A given window is an X11 window: no other driver is tried.
+    if (m_given_choice)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+
     const auto fail = [&error] {
         error = SDL_GetError();
         return false;
@@ -102,19 +115,8 @@ bool Window::open(std::string& error)
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail();
     m_sdl_started = true;
-    // Hidden until it has its full-screen place, so that nothing flashes.
-    m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
-                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (m_window == nullptr)
-        return fail();
-    m_desktop = X11Desktop(m_window);
-    // Below 640 x 480 the one-pixel lines break up; a smaller display gets what it has.
-    SDL_Rect display{};
-    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &display) == 0 && display.w >= kScreenWidth &&
-        display.h >= kScreenHeight)
-        SDL_SetWindowMinimumSize(m_window, kScreenWidth, kScreenHeight);
-    enter_fullscreen();
-    SDL_ShowWindow(m_window);
+    if (!(m_given_choice ? open_given(error) : open_own(error)))
+        return false;
     m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (m_renderer == nullptr)
         return fail();
@@ -141,6 +143,56 @@ bool Window::open(std::string& error)
     return true;
 }
 
+// A window of its own, full screen.
+bool Window::open_own(std::string& error)
+{
+    // Hidden until it has its full-screen place, so that nothing flashes.
+    m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (m_window == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    m_desktop = X11Desktop(m_window);
+    // Below 640 x 480 the one-pixel lines break up; a smaller display gets what it has.
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &display) == 0 && display.w >= kScreenWidth &&
+        display.h >= kScreenHeight)
+        SDL_SetWindowMinimumSize(m_window, kScreenWidth, kScreenHeight);
+    enter_fullscreen();
+    SDL_ShowWindow(m_window);
+    return true;
+}
+
+// A screensaver's window: --window-id's, or for --root XSCREENSAVER_WINDOW's
+// or the root window. Its owner sizes it, names it and keeps its keys.
+bool Window::open_given(std::string& error)
+{
+    std::uint32_t id = m_given_choice->id;
+    if (m_given_choice->root) {
+        const auto chosen = root_choice(std::getenv("XSCREENSAVER_WINDOW"), error);
+        if (!chosen)
+            return false;
+        id = *chosen;
+    }
+    m_window = m_given.adopt(id, error);
+    if (m_window == nullptr)
+        return false;
+    m_desktop = X11Desktop(m_window);
+    return true;
+}
+
+// Nobody types at a screensaver: the title screen gets its key from the
+// machine the moment it waits for one, once its picture has gone out.
+void Window::give_title_key()
+{
+    if (m_title_key_given || !m_exchange.may_sleep_idle())
+        return;
+    m_title_key_given = true;
+    if (const auto space = translate_key_down(SDL_SCANCODE_SPACE, SDLK_SPACE, 0))
+        m_exchange.press(*space);
+}
+
 // Closes whatever open() opened, and SDL with it.
 void Window::close()
 {
@@ -149,12 +201,19 @@ void Window::close()
         SDL_DestroyTexture(m_texture);
     if (m_renderer != nullptr)
         SDL_DestroyRenderer(m_renderer);
-    if (m_window != nullptr)
+    if (m_given_choice)
+        m_given.release(m_window);
+    else if (m_window != nullptr)
         SDL_DestroyWindow(m_window);
     m_texture = nullptr;
     m_renderer = nullptr;
     m_window = nullptr;
-    if (m_sdl_started)
+    // SDL wakes its event wait with events sent to the window over a second X
+    // connection; a given window may be gone before they arrive. SDL_Quit reads
+    // their errors back after it has put Xlib's own handler back, which would
+    // end the process with status 1: for a given window the process's end
+    // closes the connections instead.
+    if (m_sdl_started && !m_given_choice)
         SDL_Quit();
     m_sdl_started = false;
 }
@@ -176,7 +235,16 @@ void Window::run()
     for (;;) {
         if (m_exchange.program_done())
             return;
-        show_title(m_exchange.program_paused());
+        if (m_given_choice) {
+            // A lost window is an end like a close, with nothing more drawn.
+            if (m_given.lost()) {
+                m_exchange.request_close();
+                m_repaint = false;
+            }
+            give_title_key();
+        } else {
+            show_title(m_exchange.program_paused());
+        }
         const bool idle = m_exchange.may_sleep_idle() && !m_repaint;
         const int timeout = idle ? kIdleWaitMilliseconds : milliseconds_until(next_tick);
         SDL_Event event;
@@ -217,7 +285,10 @@ void Window::handle(const SDL_Event& event)
         m_reupload = true;
         m_repaint = true;
         break;
+    case SDL_SYSWMEVENT: m_given.note(event); break;
     case SDL_KEYDOWN: {
+        if (m_given_choice)
+            break;  // a screensaver's keys are its daemon's: none reaches the program
         const SDL_Keysym& keysym = event.key.keysym;
         if (is_fullscreen_toggle(keysym.scancode, keysym.mod)) {
             if (event.key.repeat == 0)
@@ -229,6 +300,8 @@ void Window::handle(const SDL_Event& event)
         break;
     }
     case SDL_TEXTINPUT: {
+        if (m_given_choice)
+            break;
         const TypedKeys typed = translate_text(event.text.text);
         for (std::size_t i = 0; i < typed.count; ++i)
             m_exchange.press(typed.keys[i]);
@@ -309,7 +382,7 @@ void Window::show_frame(bool tick)
         m_reupload = false;
         m_repaint = true;
     }
-    if (!m_repaint)
+    if (!m_repaint || m_given.lost())
         return;
     // Laid out for the pixels the window really has: SDL's own figure can be a
     // size it asked for and never got.
@@ -371,13 +444,19 @@ int run_in_window(const WindowOptions& options)
     // Xlib's exit() runs on a lost X connection. Held by static references, so
     // that a leak checker still finds them at the exit.
     static FrameExchange& exchange = *new FrameExchange;
-    static Machine& machine = *new WindowMachine(exchange, options.speed);
+    static Machine& machine = *new WindowMachine(exchange, options.speed, options.clock);
 
     Window window(exchange, options);
     std::string error;
+    watch_x_errors();
     if (!window.open(error)) {
         window.close();
         restore_signal_mask(previous_mask);
+        // A screensaver has no one at a terminal to read a second line.
+        if (options.given_window) {
+            std::fprintf(stderr, "vantoli: cannot draw in the screensaver's window: %s\n", error.c_str());
+            return 1;
+        }
         std::fprintf(stderr, "Illegal function call in set_screen_mode: %s\n", error.c_str());
         std::fputs("Hit any key to return to system\n", stderr);
         wait_for_terminal_key();
@@ -391,6 +470,10 @@ int run_in_window(const WindowOptions& options)
     // Starting the services clears the keyboard: take no key before that.
     exchange.wait_started();
     window.run();
+    // No more wake-ups for a window that is going away; and what is left of it
+    // goes now: an X error is no longer the run's.
+    exchange.disconnect_window();
+    ignore_x_errors();
     program.join();
     window.close();
     return report_outcome(exchange.outcome());

@@ -34,7 +34,7 @@ void WindowMachine::start()
 
 std::int32_t WindowMachine::hundredths_since_midnight()
 {
-    return local_hundredths_since_midnight();
+    return m_clock ? *m_clock : local_hundredths_since_midnight();
 }
 
 // A wait inside F2's handler is the pause, which the window names in its title.

@@ -21,12 +21,14 @@ static_assert((kPaceAttention & ~kMachineAttention) == 0 &&
 // The clock, and the exchange for frames, waits and the close. At a speed
 // (globes a second; 0: full speed) the machine rests after each drawing
 // operation for the time the pace clock charges it, in a sleep that a key, a
-// frame request or a close ends at once.
+// frame request or a close ends at once. With a `clock` (hundredths since
+// midnight) the program reads that time of day instead of the real one.
 class WindowMachine final : public Machine {
 public:
-    explicit WindowMachine(FrameExchange& exchange, double speed = 0)
+    explicit WindowMachine(FrameExchange& exchange, double speed = 0, std::optional<std::int32_t> clock = std::nullopt)
         : m_exchange(exchange)
         , m_speed(speed)
+        , m_clock(clock)
     {
     }
 
@@ -40,6 +42,7 @@ private:
 
     FrameExchange& m_exchange;
     const double m_speed;
+    const std::optional<std::int32_t> m_clock;
     std::optional<pace::PacedRest> m_pace;
 };
 

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh" build window e2e
-cmake -S "$root" -B "$build" >/dev/null
+cmake -S "$root" --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vantoli vantoli-render vantoli-xprobe >/dev/null
 "$root/tests/e2e/window_e2e.sh" "$build/app/vantoli" "$build/tools/vantoli-render" "$build/tests/vantoli-xprobe" |
   grep -E '^     [a-zA-Z]'

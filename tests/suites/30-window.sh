@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
-# The window end to end under Xvfb: once as built, once built with ThreadSanitizer.
-set -euo pipefail
-root=$VANTOLI_ROOT
-"$root/scripts/deps.sh" build window e2e
-cmake -S "$root" -B "$BUILD_DIR" -DVANTOLI_WERROR=ON >/dev/null
+# The window end to end under Xvfb: every script of window_scripts, once with
+# the release build and once built with ThreadSanitizer (the tsan preset), and
+# the window's unit tests under ThreadSanitizer (the two threads of its
+# handshake, without X).
+. "$(dirname "$0")/lib.sh"
+
+# The window's end-to-end scripts, run in this order, each as
+#   tests/e2e/SCRIPT VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
+# and passing with status 0. A new script goes on a line of its own here:
+# in window_scripts to run it with both builds, in release_only_scripts to
+# run it with the release build alone.
+window_scripts=(
+  window_e2e.sh
+  saver_e2e.sh
+  pace_e2e.sh
+  exit_cycles.sh
+)
+# The last resort of window_ending.sh ends the process with its threads
+# still running, which ThreadSanitizer reports as a thread leak.
+release_only_scripts=(
+  window_ending.sh
+)
+
 window_tests=(key_translation_test window_clock_test frame_exchange_test signal_watcher_test)
 window_test_names='^(KeyTranslation|WindowClock|FrameExchange|SignalWatcher)\.'
-cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe "${window_tests[@]}"
-# The window's unit tests too: the unit suite may have run before SDL was installed.
-ctest --test-dir "$BUILD_DIR" --output-on-failure -R "$window_test_names"
-timeout 300 "$root/tests/e2e/window_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tools/vantoli-render" \
-  "$BUILD_DIR/tests/vantoli-xprobe"
-timeout 300 "$root/tests/e2e/pace_e2e.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tools/vantoli-render" \
-  "$BUILD_DIR/tests/vantoli-xprobe"
-timeout 300 "$root/tests/e2e/window_ending.sh" "$BUILD_DIR/app/vantoli" "$BUILD_DIR/tests/vantoli-xprobe"
-
 tsan=$BUILD_DIR-tsan
-cmake -S "$root" -B "$tsan" -DVANTOLI_WERROR=ON -DVANTOLI_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$tsan" -j "$JOBS" --target vantoli vantoli-render "${window_tests[@]}"
-echo "-- the same with ThreadSanitizer"
-# The two threads of the window's handshake, without X.
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan" --output-on-failure -R "$window_test_names"
-TSAN_OPTIONS="halt_on_error=1" \
-  timeout 600 "$root/tests/e2e/window_e2e.sh" "$tsan/app/vantoli" "$tsan/tools/vantoli-render" "$BUILD_DIR/tests/vantoli-xprobe"
-TSAN_OPTIONS="halt_on_error=1" \
-  timeout 600 "$root/tests/e2e/pace_e2e.sh" "$tsan/app/vantoli" "$tsan/tools/vantoli-render" "$BUILD_DIR/tests/vantoli-xprobe"
+
+need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e saver
+need "the release build" eval 'configure release "$BUILD_DIR" &&
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe vantoli-xwindow'
+end_to_end release "$BUILD_DIR" "${window_scripts[@]}" "${release_only_scripts[@]}"
+
+need "the tsan build" eval 'configure tsan "$tsan" &&
+  cmake --build "$tsan" -j "$JOBS" --target vantoli vantoli-render "${window_tests[@]}"'
+export TSAN_OPTIONS=halt_on_error=1
+step "the window's unit tests (tsan)" ctest --test-dir "$tsan" --output-on-failure -R "$window_test_names"
+end_to_end tsan "$tsan" "${window_scripts[@]}"
+end_suite

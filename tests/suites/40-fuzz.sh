@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The display fuzzer under AddressSanitizer and UndefinedBehaviorSanitizer for
-# about a minute, from the committed seed corpus (scripts/fuzz.sh).
-set -euo pipefail
-"$VANTOLI_ROOT/scripts/fuzz.sh" 60
+# about a minute, from the committed seed corpus (scripts/fuzz.sh, the fuzz preset).
+. "$(dirname "$0")/lib.sh"
+step "a minute of fuzzing" "$VANTOLI_ROOT/scripts/fuzz.sh" 60
+end_suite

@@ -4,8 +4,9 @@
 # system, run the programs there, and remove it again without a trace.
 #
 # The base system comes from the Debian mirror this machine's apt uses
-# (VANTOLI_DEBIAN_MIRROR overrides it); its packages are kept in
-# BUILD_DIR/debian-root/ so that later runs need only the package index.
+# (VANTOLI_DEBIAN_MIRROR overrides it); its packages are kept in VANTOLI_CACHE
+# (default BUILD_DIR/debian-root/) so that later runs need only the package
+# index. Inside the fresh-machine check's root, this root is made in that one.
 set -euo pipefail
 : "${VANTOLI_ROOT:?}" "${BUILD_DIR:?}"
 JOBS=${JOBS:-$(nproc)}
@@ -68,9 +69,16 @@ expected=(./usr/bin/vantoli-render ./usr/share/man/man1/vantoli-render.1.gz ./us
 if $has_window; then
   expected+=(./usr/bin/vantoli ./usr/share/man/man6/vantoli.6.gz ./usr/share/applications/vantoli.desktop)
   for size in 32 48 64 128 256; do expected+=("./usr/share/icons/hicolor/${size}x$size/apps/vantoli.png"); done
+  # The screensaver: xscreensaver's settings and hack, and the XFCE and MATE entry.
+  expected+=(./usr/share/xscreensaver/config/vantoli.xml ./usr/libexec/xscreensaver/vantoli
+    ./usr/share/applications/screensavers/vantoli.desktop)
   check "it depends on SDL2" grep -Eq '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$depends"
   check "it recommends libdecor's plugin, for a title bar on Wayland" \
     grep -Eq '(^|, )libdecor-0-plugin-1-cairo( |,|$)' <<<"$(field Recommends)"
+  check "it suggests xscreensaver" grep -Eq '(^|, )xscreensaver( |,|$)' <<<"$(field Suggests)"
+  check "its xscreensaver hack is a link to /usr/bin/vantoli" \
+    grep -Eq '^l.* \./usr/libexec/xscreensaver/vantoli -> \.\./\.\./bin/vantoli$' \
+      <<<"$(dpkg-deb --fsys-tarfile "$package" | tar -tv)"
 else
   echo "SKIP: the build has no window program vantoli yet; the package is checked without it"
 fi
@@ -114,6 +122,28 @@ for text in F1 F2 Alt+Enter 'full screen' 'Illegal function call in set_screen_m
 done
 
 check "the desktop entry is valid" desktop-file-validate "$VANTOLI_ROOT/packaging/vantoli.desktop"
+
+# The screensaver's files, as installed: the hack is a link that finds the
+# program, the config file is well-formed XML that runs it with --root and
+# maps a slider to --speed, and the XFCE and MATE entry runs vantoli --root.
+if $has_window; then
+  prefix=$work/prefix
+  check "the installed hack runs the installed program" \
+    test "$(readlink -f "$prefix/libexec/xscreensaver/vantoli")" = "$(readlink -f "$prefix/bin/vantoli")"
+  config=$prefix/share/xscreensaver/config/vantoli.xml
+  check "xscreensaver's config file is well-formed XML" xmllint --noout "$config"
+  xpath() { xmllint --xpath "$1" "$config" 2>/dev/null; }
+  check "it names the screensaver vantoli" test "$(xpath 'string(/screensaver/@name)')" = vantoli
+  check "it runs the hack with --root" test "$(xpath 'string(/screensaver/command/@arg)')" = --root
+  check "its slider sets --speed" \
+    test "$(xpath 'string(/screensaver/number[@type="slider"]/@arg)')" = "--speed %"
+  check "its slider's default is the window's default pace, 2 globes a second" \
+    test "$(xpath 'string(/screensaver/number[@arg="--speed %"]/@default)')" = 2
+  check "it describes the demo" grep -q 'wireframe globes' <<<"$(xpath 'string(/screensaver/_description)')"
+  entry=$prefix/share/applications/screensavers/vantoli.desktop
+  check "the screensaver entry is valid" desktop-file-validate "$entry"
+  check "the screensaver entry runs vantoli --root" test "$(grep '^Exec=' "$entry")" = "Exec=vantoli --root"
+fi
 # Its main action runs the demo at its default pace; its one other action at full speed.
 desktop_action() {  # the Name and Exec lines of one group of the entry
   awk -v group="[$1]" '/^\[/ { inside = ($0 == group) } inside && /^(Name|Exec)=/' "$VANTOLI_ROOT/packaging/vantoli.desktop"
@@ -134,18 +164,11 @@ check "vantoli-render --version says '$version_line'" test "$version_line" = "va
 
 # --- A fresh Debian 12 root -------------------------------------------------
 
-# The fresh-machine suite runs every suite inside a fresh root of its own; a
-# root inside that one would only repeat what it proves.
-if [ -n "${VANTOLI_FRESH_ROOT:-}" ]; then
-  echo "SKIP: inside the fresh root of 80-fresh-machine: the package is not installed into a fresh root of its own"
-  finish
-fi
-
 mirror=${VANTOLI_DEBIAN_MIRROR:-$(debian_mirror | head -n 1)}
 [ -n "$mirror" ] || { fail "no Debian bookworm mirror in /etc/apt (set VANTOLI_DEBIAN_MIRROR)"; exit 1; }
 echo "Debian mirror: $mirror"
 
-cache=$BUILD_DIR/debian-root
+cache=${VANTOLI_CACHE:-$BUILD_DIR/debian-root}
 debian_root_unpack "$root" "$cache" "$mirror" "$work/debootstrap.log" || { fail "debootstrap into $root"; exit 1; }
 mkdir -p "$cache/archives"
 pass "a fresh Debian 12 root in $root"
@@ -208,6 +231,8 @@ if $has_window; then
   check "man -l renders vantoli(6) in the root" \
     bash -c 'chroot "$0" /usr/bin/env -i LC_ALL=C.UTF-8 MANWIDTH=80 man -l /usr/share/man/man6/vantoli.6.gz | grep -q "^KEYS"' "$root"
   check "the installed desktop entry is valid" desktop-file-validate "$root/usr/share/applications/vantoli.desktop"
+  check "the xscreensaver hack in the root runs vantoli" \
+    test "$(in_root /usr/libexec/xscreensaver/vantoli --version)" = "vantoli $version"
   status=0
   message=$(in_root timeout 20 vantoli 2>&1) || status=$?
   printf '%s\n' "$message" | sed 's/^/  vantoli: /'

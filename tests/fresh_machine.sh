@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# The README's Quick start on a fresh Debian 12 machine: a minimal base root
+# The fresh-machine check (scripts/test.sh --fresh-machine, .ci/run): the
+# README's Quick start on a fresh Debian 12 machine, a minimal base root
 # (debootstrap minbase) with /proc, /sys and /dev mounted and a clone of this
 # checkout in it, where the README's two commands run exactly as written there.
 # The run command must say that there is no display and exit 1; the test command
-# must install everything and pass every suite.
+# must install everything and pass every suite, once, there. It ends with the
+# root's own closing line, "suites: N passed, N failed".
 #
 # The machine gets what a fresh machine on this network has: this machine's
 # apt sources and the settings apt needs to reach them, its extra certificate
 # authorities and its npm configuration; and, as the user who cloned, git.
-# Downloaded packages are kept in BUILD_DIR/debian-root/fresh-machine-archives/
-# for the next run; apt checks every one.
+# Downloaded packages are kept for the next run outside the clone, in
+# VANTOLI_CACHE (default /var/cache/vantoli-ci): the base system, the root's
+# apt archives, and the package suite's own root's; apt checks every one.
 set -euo pipefail
 : "${VANTOLI_ROOT:?}" "${BUILD_DIR:?}"
-suite=$(basename "$0" .sh)
+suite=fresh-machine
 
 if [ -n "${VANTOLI_FRESH_ROOT:-}" ]; then
-  echo "SKIP: $suite is running inside its own fresh root; it does not start another"
-  exit 0
+  echo "FAIL: the fresh-machine check runs inside a fresh root already; it does not start another"
+  exit 1
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -37,8 +40,9 @@ started=$(seconds)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantoli-$suite.XXXXXX")
 root=$work/root
 clone=/root/vantoli
-cache=$BUILD_DIR/debian-root
+cache=${VANTOLI_CACHE:-/var/cache/vantoli-ci}
 log=$BUILD_DIR/$suite.log # the whole output of both commands, kept after the run
+mkdir -p "$BUILD_DIR"
 
 # Whatever still runs in the root is ended (it would hold the mounts), then
 # everything is unmounted, innermost first, before anything is deleted.
@@ -97,8 +101,11 @@ done
 # The registries' certificate authorities and the npm configuration.
 copy_in /usr/local/share/ca-certificates/* "${NODE_EXTRA_CA_CERTS:-}" /etc/npmrc /usr/etc/npmrc
 
-mkdir -p "$cache/fresh-machine-archives/partial"
+mkdir -p "$cache/fresh-machine-archives/partial" "$cache/package-root"
 mount --bind "$cache/fresh-machine-archives" "$root/var/cache/apt/archives"
+# The package suite's own fresh root, made inside this one, keeps its downloads here too.
+mkdir -p "$root/var/cache/vantoli-ci"
+mount --bind "$cache/package-root" "$root/var/cache/vantoli-ci"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --bind /dev "$root/dev"
@@ -109,7 +116,7 @@ mount --bind /dev/shm "$root/dev/shm"
 # proxies, where this machine names them.
 in_root() {
   local environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root USER=root
-    LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 VANTOLI_FRESH_ROOT=1)
+    LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 VANTOLI_FRESH_ROOT=1 VANTOLI_CACHE=/var/cache/vantoli-ci)
   [ -z "${JOBS:-}" ] || environment+=("JOBS=$JOBS")
   local name
   for name in NODE_EXTRA_CA_CERTS http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
@@ -173,7 +180,7 @@ echo "\$ $test_command"
 echo "\$ $test_command" >>"$log"
 set +e
 in_root timeout -k 10 3600 bash -c "cd $clone && $test_command" 2>&1 | tee -a "$log" |
-  grep --line-buffered -E '^(=== suite|suites:|failed suites:)' | sed -u 's/^/  | /'
+  grep --line-buffered -E '^(=== suite|suites:|failed suites:|--- .*: FAILED)' | sed -u 's/^/  | /'
 status=${PIPESTATUS[0]}
 set -e
 test_seconds=$(($(seconds) - phase))
@@ -182,7 +189,7 @@ if [ "$status" -eq 0 ]; then
   pass "the test command passes ($test_seconds s)"
 else
   fail "the test command failed with status $status after $test_seconds s; its failures and its end:"
-  grep -E '^(=== suite .* FAILED|FAIL|[[:space:]]*not ok)|^[[:space:]]+[0-9]+ - .* \([A-Za-z ]+\)$' "$log" | head -n 40 | sed 's/^/  | /'
+  grep -E '^(=== suite .* FAILED|--- .*: FAILED|FAIL|[[:space:]]*not ok)|^[[:space:]]+[0-9]+ - .* \([A-Za-z ]+\)$' "$log" | head -n 40 | sed 's/^/  | /'
   echo "  ..."
   tail -n 40 "$log" | sed 's/^/  | /'
   echo "(the whole output is in $log)"
@@ -191,6 +198,10 @@ fi
 echo "$suite: the machine $prepared_seconds s, run command $run_seconds s, test command $test_seconds s, in all $(($(seconds) - started)) s"
 if [ "$failures" -gt 0 ]; then
   echo "$suite: $failures checks failed"
-  exit 1
+else
+  echo "$suite: all checks passed"
 fi
-echo "$suite: all checks passed"
+# The last line says what ran in the root: its own closing line.
+closing=$(grep -E '^suites: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
+echo "${closing:-suites: 0 passed, 0 failed}"
+[ "$failures" -eq 0 ]
