@@ -15,11 +15,19 @@ for group in "$@"; do
 done
 [ ${#wanted[@]} -gt 0 ] || exit 0
 
-missing=()
-for package in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-[ ${#missing[@]} -gt 0 ] || exit 0
+missing_packages() {
+  missing=()
+  for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  [ ${#missing[@]} -gt 0 ]
+}
+missing_packages || exit 0
+# One install at a time: suites that run side by side wait here for each
+# other, then look again at what is still missing.
+exec 9>"${TMPDIR:-/tmp}/vantoli-deps.lock"
+flock 9
+missing_packages || exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then

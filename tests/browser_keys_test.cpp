@@ -51,19 +51,6 @@ TEST(BrowserKeys, PrintableCharactersAreThemselvesWithShiftApplied)
         check(c);
 }
 
-TEST(BrowserKeys, ControlLettersAreOneToTwentySix)
-{
-    const Case cases[] = {
-        {"a", "KeyA", N, Y, N, Key{1, 0}},        {"c", "KeyC", N, Y, N, Key{3, 0}},
-        {"z", "KeyZ", N, Y, N, Key{26, 0}},       {"A", "KeyA", Y, Y, N, Key{1, 0}},
-        {"q", "KeyA", N, Y, N, Key{17, 0}},        // the layout's letter first
-        {"\xD1\x84", "KeyA", N, Y, N, Key{1, 0}},  // a letter outside ASCII: the physical key
-        {"1", "Digit1", N, Y, N, std::nullopt},
-    };
-    for (const Case& c : cases)
-        check(c);
-}
-
 TEST(BrowserKeys, NamedKeysAreCharactersOrScanCodes)
 {
     const Case cases[] = {
@@ -90,28 +77,14 @@ TEST(BrowserKeys, NamedKeysAreCharactersOrScanCodes)
 TEST(BrowserKeys, FunctionKeysCarryTheirModifierInTheScanCode)
 {
     const Case cases[] = {
-        {"F1", "F1", N, N, N, Key{0, 59}},     {"F2", "F2", N, N, N, Key{0, 60}},
-        {"F10", "F10", N, N, N, Key{0, 68}},   {"F1", "F1", Y, N, N, Key{0, 84}},
-        {"F10", "F10", Y, N, N, Key{0, 93}},   {"F1", "F1", N, Y, N, Key{0, 94}},
-        {"F10", "F10", N, Y, N, Key{0, 103}},  {"F1", "F1", N, N, Y, Key{0, 104}},
-        {"F10", "F10", N, N, Y, Key{0, 113}},  {"F2", "F2", Y, Y, Y, Key{0, 105}},  // Alt wins, then Ctrl
-        {"F3", "F3", Y, Y, N, Key{0, 96}},     {"F4", "F4", N, Y, N, Key{0, 97}},
-        {"F13", "F13", N, N, N, std::nullopt}, {"F0", "F0", N, N, N, std::nullopt},
-        {"F01", "F1", N, N, N, std::nullopt},
-    };
-    for (const Case& c : cases)
-        check(c);
-}
-
-TEST(BrowserKeys, AltLettersAreTheLettersScanCodes)
-{
-    const Case cases[] = {
-        {"a", "KeyA", N, N, Y, Key{0, 30}},        {"q", "KeyQ", N, N, Y, Key{0, 16}},
-        {"p", "KeyP", N, N, Y, Key{0, 25}},        {"l", "KeyL", N, N, Y, Key{0, 38}},
-        {"z", "KeyZ", N, N, Y, Key{0, 44}},        {"m", "KeyM", N, N, Y, Key{0, 50}},
-        {"\xC3\xA5", "KeyA", N, N, Y, Key{0, 30}},  // a layout that types a symbol with Alt
-        {"X", "KeyX", Y, N, Y, Key{0, 45}},        {"x", "KeyX", N, Y, Y, Key{0, 45}},  // Alt wins over Ctrl
-        {"1", "Digit1", N, N, Y, std::nullopt},
+        {"F1", "F1", N, N, N, Key{0, 59}},   {"F2", "F2", N, N, N, Key{0, 60}},
+        {"F1", "F1", Y, N, N, Key{0, 84}},   {"F2", "F2", Y, N, N, Key{0, 85}},
+        {"F1", "F1", N, Y, N, Key{0, 94}},   {"F2", "F2", N, Y, N, Key{0, 95}},
+        {"F1", "F1", N, N, Y, Key{0, 104}},  {"F2", "F2", N, N, Y, Key{0, 105}},
+        {"F2", "F2", Y, Y, Y, Key{0, 105}},  // Alt wins, then Ctrl
+        {"F1", "F1", Y, Y, N, Key{0, 94}},   {"F13", "F13", N, N, N, std::nullopt},
+        {"F0", "F0", N, N, N, std::nullopt}, {"F01", "F1", N, N, N, std::nullopt},
+        {"F", "F", N, N, N, Key{'F', 0}},
     };
     for (const Case& c : cases)
         check(c);
@@ -123,6 +96,8 @@ TEST(BrowserKeys, KeysTheDemoDoesNotTakeAreLeftToTheBrowser)
         {"Shift", "ShiftLeft", Y, N, N, std::nullopt},
         {"Control", "ControlLeft", N, Y, N, std::nullopt},
         {"Alt", "AltLeft", N, N, Y, std::nullopt},
+        {"AudioVolumeUp", "AudioVolumeUp", N, N, N, std::nullopt},
+        {"ContextMenu", "ContextMenu", N, N, N, std::nullopt},
         {"Meta", "MetaLeft", N, N, N, std::nullopt},
         {"CapsLock", "CapsLock", N, N, N, std::nullopt},
         {"Dead", "BracketLeft", N, N, N, std::nullopt},
@@ -134,55 +109,63 @@ TEST(BrowserKeys, KeysTheDemoDoesNotTakeAreLeftToTheBrowser)
         check(c);
 }
 
-// The browser's own keys reach neither the demo nor its key ring, and keep
-// their meaning; keys near them stay the demo's.
-TEST(BrowserKeys, TheBrowsersOwnKeysAreLeftToIt)
+// The rule, walked row by row: F1 and F2 with any modifier are the demo's; F3
+// to F12, Tab and anything with Ctrl, Alt or Meta are the browser's, and reach
+// neither the demo nor its key buffer; every other key is the demo's.
+TEST(BrowserKeys, TheRuleSaysWhoTakesEachKey)
 {
     const Case cases[] = {
-        // reload
+        // F1 and F2, whatever is held
+        {"F1", "F1", N, Y, Y, Key{0, 104}, Y},
+        {"F2", "F2", N, N, N, Key{0, 60}, Y},
+        // F3 to F12, with or without modifiers: reload, caret browsing, the
+        // address bar, the menu, full screen, the developer tools
+        {"F3", "F3", N, N, N, std::nullopt},
         {"F5", "F5", N, N, N, std::nullopt},
         {"F5", "F5", Y, N, N, std::nullopt},
-        {"F5", "F5", N, Y, N, std::nullopt},
-        {"r", "KeyR", N, Y, N, std::nullopt},
-        {"R", "KeyR", Y, Y, N, std::nullopt},
-        {"r", "KeyR", N, N, N, std::nullopt, Y},
-        // full screen and the developer tools
+        {"F6", "F6", N, N, N, std::nullopt},
+        {"F7", "F7", N, N, N, std::nullopt},
+        {"F10", "F10", N, N, N, std::nullopt},
+        {"F10", "F10", Y, N, N, std::nullopt},
         {"F11", "F11", N, N, N, std::nullopt},
-        {"F11", "F11", Y, N, N, std::nullopt},
-        {"F12", "F12", N, N, N, std::nullopt},
         {"F12", "F12", N, Y, Y, std::nullopt},
-        {"I", "KeyI", Y, Y, N, std::nullopt},
-        {"J", "KeyJ", Y, Y, N, std::nullopt},
-        {"C", "KeyC", Y, Y, N, std::nullopt},
-        {"i", "KeyI", N, N, N, std::nullopt, Y},
-        // tabs, windows and the address bar
-        {"t", "KeyT", N, Y, N, std::nullopt},
-        {"T", "KeyT", Y, Y, N, std::nullopt},
-        {"w", "KeyW", N, Y, N, std::nullopt},
-        {"n", "KeyN", N, Y, N, std::nullopt},
-        {"N", "KeyN", Y, Y, N, std::nullopt},
-        {"l", "KeyL", N, Y, N, std::nullopt},
-        {"t", "KeyT", N, N, N, std::nullopt, Y},
-        {"Tab", "Tab", N, Y, N, std::nullopt},
-        {"Tab", "Tab", Y, Y, N, std::nullopt},
-        // focus
+        // Tab, with or without Shift or Ctrl
         {"Tab", "Tab", N, N, N, std::nullopt},
         {"Tab", "Tab", Y, N, N, std::nullopt},
-        // the layout's letter decides, else the physical key's, as for Ctrl letters
-        {"r", "KeyP", N, Y, N, std::nullopt},
-        {"p", "KeyR", N, Y, N, Key{16, 0}},
-        {"\xD0\xBA", "KeyR", N, Y, N, std::nullopt},
-        // near them, the demo's: Ctrl without Shift, Alt, other letters and keys
-        {"i", "KeyI", N, Y, N, Key{9, 0}},
-        {"j", "KeyJ", N, Y, N, Key{10, 0}},
-        {"c", "KeyC", N, Y, N, Key{3, 0}},
-        {"A", "KeyA", Y, Y, N, Key{1, 0}},
-        {"r", "KeyR", N, Y, Y, Key{0, 19}},
-        {"t", "KeyT", N, N, Y, Key{0, 20}},
-        {"F4", "F4", N, N, N, Key{0, 62}},
-        {"F6", "F6", N, N, N, Key{0, 64}},
-        {"F10", "F10", N, N, N, Key{0, 68}},
+        {"Tab", "Tab", N, Y, N, std::nullopt},
+        // Ctrl: reload, find, print, save, bookmark, history, downloads, tabs,
+        // copy, and the developer tools with Shift
+        {"r", "KeyR", N, Y, N, std::nullopt},
+        {"f", "KeyF", N, Y, N, std::nullopt},
+        {"p", "KeyP", N, Y, N, std::nullopt},
+        {"s", "KeyS", N, Y, N, std::nullopt},
+        {"d", "KeyD", N, Y, N, std::nullopt},
+        {"h", "KeyH", N, Y, N, std::nullopt},
+        {"j", "KeyJ", N, Y, N, std::nullopt},
+        {"t", "KeyT", N, Y, N, std::nullopt},
+        {"c", "KeyC", N, Y, N, std::nullopt},
+        {"I", "KeyI", Y, Y, N, std::nullopt},
+        {"Enter", "Enter", N, Y, N, std::nullopt},
+        {"1", "Digit1", N, Y, N, std::nullopt},
+        // Alt: back and forward, the address bar, the menu
+        {"ArrowLeft", "ArrowLeft", N, N, Y, std::nullopt},
+        {"ArrowRight", "ArrowRight", N, N, Y, std::nullopt},
+        {"d", "KeyD", N, N, Y, std::nullopt},
+        {"f", "KeyF", N, N, Y, std::nullopt},
+        {"x", "KeyX", N, N, Y, std::nullopt},
+        // Meta (Cmd, the Windows key)
+        {"r", "KeyR", N, N, N, std::nullopt, Y},
+        {"ArrowLeft", "ArrowLeft", N, N, N, std::nullopt, Y},
+        // every other key, Shift or not, and AltGr's characters, which the
+        // page hands over without Ctrl and Alt
+        {"x", "KeyX", N, N, N, Key{'x', 0}},
+        {"X", "KeyX", Y, N, N, Key{'X', 0}},
+        {"@", "KeyQ", N, N, N, Key{'@', 0}},
         {"Escape", "Escape", N, N, N, Key{27, 1}},
+        {"Enter", "Enter", Y, N, N, Key{13, 28}},
+        {"ArrowLeft", "ArrowLeft", N, N, N, Key{0, 75}},
+        {"ArrowLeft", "ArrowLeft", Y, N, N, Key{0, 75}},
+        {" ", "Space", N, N, N, Key{' ', 0}},
     };
     for (const Case& c : cases) {
         check(c);
@@ -206,9 +189,7 @@ TEST(BrowserKeys, TrappedKeysWithModifiersStillReachTheirTraps)
                     ASSERT_TRUE(f1 && f2);
                     EXPECT_EQ(vantoli::trap_index(*f1), 0);
                     EXPECT_EQ(vantoli::trap_index(*f2), 1);
-                    if (!meta) {
-                        EXPECT_EQ(vantoli::trap_index(*translate_browser_key({"F3", "F3", shift, ctrl, alt})), -1);
-                    }
+                    EXPECT_FALSE(translate_browser_key({"F3", "F3", shift, ctrl, alt, meta}));
                 }
 }
 

@@ -180,7 +180,7 @@ echo "\$ $test_command"
 echo "\$ $test_command" >>"$log"
 set +e
 in_root timeout -k 10 3600 bash -c "cd $clone && $test_command" 2>&1 | tee -a "$log" |
-  grep --line-buffered -E '^(=== suite|suites:|failed suites:|--- .*: FAILED)' | sed -u 's/^/  | /'
+  grep --line-buffered -E '^(=== suite|suites:|failed suites:|(\[[0-9a-z-]+\] )?--- .*: FAILED)' | sed -u 's/^/  | /'
 status=${PIPESTATUS[0]}
 set -e
 test_seconds=$(($(seconds) - phase))
@@ -189,7 +189,7 @@ if [ "$status" -eq 0 ]; then
   pass "the test command passes ($test_seconds s)"
 else
   fail "the test command failed with status $status after $test_seconds s; its failures and its end:"
-  grep -E '^(=== suite .* FAILED|--- .*: FAILED|FAIL|[[:space:]]*not ok)|^[[:space:]]+[0-9]+ - .* \([A-Za-z ]+\)$' "$log" | head -n 40 | sed 's/^/  | /'
+  grep -E '^(=== suite .* FAILED|(\[[0-9a-z-]+\] )?(--- .*: FAILED|FAIL)|[[:space:]]*not ok)|^[[:space:]]+[0-9]+ - .* \([A-Za-z ]+\)$' "$log" | head -n 40 | sed 's/^/  | /'
   echo "  ..."
   tail -n 40 "$log" | sed 's/^/  | /'
   echo "(the whole output is in $log)"

@@ -303,6 +303,18 @@ TEST_F(RenderFaults, FolderHoldingFramesIsRefused)
     EXPECT_EQ(contents(frames), (std::set<std::string>{"frame-000001.png", "frame-000002.png", "notes.txt"}));
 }
 
+// --max-frames sets the limit, up or down: a run of exactly that many frames
+// goes ahead, one more is refused before any frame is written.
+TEST_F(RenderFaults, MaxFramesSetsTheLimit)
+{
+    const Finished allowed = run({"--keys", "a", "--globes", "11", "--frames", "frames", "--max-frames", "11"});
+    EXPECT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_EQ(contents(m_folder / "frames").size(), 11u);
+    const Finished refused = run({"--keys", "a", "--globes", "12", "--frames", "more", "--max-frames", "11"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_FALSE(fs::exists(m_folder / "more"));
+}
+
 // Every name the file system takes is a name the renderer writes, up to 255
 // bytes: the temporary name beside it is short and adds nothing to it.
 TEST_F(RenderFaults, LongestLegalNamesAreWritten)
@@ -399,6 +411,8 @@ TEST_F(RenderFaults, BadCommandLinesAreRefused)
         {"video twice", {"--video", "a.mp4", "--video", "b.mp4", "--speed", "2"}, "--video"},
         {"a video on standard output", {"--video", "-", "--speed", "2"}, "'-'"},
         {"a video of an unknown kind", {"--video", "clip.mov", "--speed", "2"}, "clip.mov"},
+        {"a video name with a newline", {"--video", "clip\n.mov", "--speed", "2"}, "'clip\\n.mov'"},
+        {"a picture name with a newline", {"--out", "frame\n.gif"}, "'frame\\n.gif'"},
         {"a video without --speed", {"--video", "clip.mkv"}, "--speed"},
         {"seconds without a paced speed", {"--frames", "frames", "--seconds", "5"}, "--seconds"},
         {"zero seconds", {"--video", "clip.mkv", "--speed", "2", "--seconds", "0"}, "--seconds '0'"},

@@ -259,4 +259,24 @@ TEST_F(RenderVideo, BadVideosLeaveNoFile)
     }
 }
 
+// A renderer whose video module is missing (copied somewhere without it) still
+// draws pictures, and a video is a failed write that names the module, with
+// nothing left behind.
+TEST_F(RenderVideo, WithoutItsModuleAVideoIsAFailedWrite)
+{
+    const fs::path alone = m_folder / "bin" / "vantoli-render";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(VANTOLI_RENDER, alone);
+    test::Launch launch;
+    launch.folder = m_folder;
+    const Finished picture = test::run_program(alone, {"--keys", "a", "--globes", "1", "--raw", "last.raw"}, launch);
+    EXPECT_EQ(picture.status, 0) << picture.err;
+    const Finished video =
+        test::run_program(alone, {"--keys", "a", "--globes", "1", "--speed", "2", "--video", "clip.mkv"}, launch);
+    EXPECT_EQ(video.status, 1);
+    EXPECT_EQ(std::count(video.err.begin(), video.err.end(), '\n'), 1) << video.err;
+    EXPECT_NE(video.err.find("vantoli-video.so"), std::string::npos) << video.err;
+    EXPECT_EQ(names_in(m_folder), (std::set<std::string>{"bin", "last.raw"}));
+}
+
 }  // namespace

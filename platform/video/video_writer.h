@@ -3,7 +3,8 @@
 // Videos of the screen, written with FFmpeg's libraries: H.264 in MP4, VP9 in
 // WebM, or lossless FFV1 in Matroska, chosen by the file's extension. Like a
 // picture, a video is written under a temporary name beside its target and
-// renamed over it once complete, so a failure never leaves half a video.
+// renamed over it once complete, so a failure never leaves half a video. The
+// encoding itself is the video module's, loaded with the first video.
 
 #include "services/framebuffer.h"
 
@@ -12,7 +13,13 @@
 #include <optional>
 #include <string>
 
+namespace vantoli::headless {
+class TemporaryFile;
+}
+
 namespace vantoli::video {
+
+class Encoding;
 
 enum class Format {
     Mp4,       // H.264, yuv420p, BT.709 limited range, said so in the stream
@@ -41,8 +48,8 @@ public:
     bool finish(std::string& error);
 
 private:
-    struct Encoder;
-    std::unique_ptr<Encoder> m_encoder;
+    std::unique_ptr<headless::TemporaryFile> m_file;
+    std::unique_ptr<Encoding> m_encoding;  // closes its file before m_file may remove it
 };
 
 }  // namespace vantoli::video

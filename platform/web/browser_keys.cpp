@@ -53,56 +53,34 @@ std::uint8_t function_scan(int number, const BrowserKey& event)
     return function_key_scan(number, modifier);
 }
 
-// The letter (0 for A ... 25 for Z) of the physical key "KeyA" ... "KeyZ", else -1.
-int code_letter(std::string_view code)
-{
-    if (code.size() != 4 || !code.starts_with("Key") || code[3] < 'A' || code[3] > 'Z')
-        return -1;
-    return code[3] - 'A';
-}
+// Who takes a keydown: the first rule that matches decides.
+struct KeyRule {
+    bool (*matches)(const BrowserKey& event, int function_number);
+    bool browsers;
+};
 
-// The letter of a one-character key text, either case, else -1.
-int key_letter(std::string_view key)
-{
-    if (key.size() != 1)
-        return -1;
-    const char c = key[0];
-    if (c >= 'a' && c <= 'z')
-        return c - 'a';
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    return -1;
-}
-
-// The letter of a key pressed with Ctrl: the layout's letter first, else the
-// physical key's, as the browser's own shortcuts read it.
-int control_letter(const BrowserKey& event)
-{
-    const int letter = key_letter(event.key);
-    return letter >= 0 ? letter : code_letter(event.code);
-}
+// F1 and F2 are the demo's whatever is held, or browsers would open their
+// help; the other function keys, Tab and every key pressed with Ctrl, Alt or
+// Meta are the browser's (reload, full screen, the developer tools, focus,
+// back and forward, find, print, save, bookmarks, history, the menus); every
+// other key is the demo's.
+constexpr std::array<KeyRule, 5> kKeyRules{{
+    {[](const BrowserKey&, int number) { return number == 1 || number == 2; }, false},
+    {[](const BrowserKey&, int number) { return number >= 3; }, true},
+    {[](const BrowserKey& event, int) { return event.key == "Tab"; }, true},
+    {[](const BrowserKey& event, int) { return event.ctrl || event.alt || event.meta; }, true},
+    {[](const BrowserKey&, int) { return true; }, false},
+}};
 
 }  // namespace
 
 bool is_browser_key(const BrowserKey& event)
 {
-    // F1 and F2 are the demo's, whatever is held: browsers would open their help.
     const int number = function_number(event.key);
-    if (number == 1 || number == 2)
-        return false;
-    if (event.meta || number == 5 || number == 11 || number == 12 || event.key == "Tab")
-        return true;
-    if (!event.ctrl || event.alt)
-        return false;
-    // Reload, tabs and windows with or without Shift; the developer tools with it.
-    constexpr std::string_view kAnyShift = "RTWNL";
-    constexpr std::string_view kWithShift = "IJC";
-    const int letter = control_letter(event);
-    if (letter < 0)
-        return false;
-    const char name = static_cast<char>('A' + letter);
-    return kAnyShift.find(name) != std::string_view::npos ||
-        (event.shift && kWithShift.find(name) != std::string_view::npos);
+    for (const KeyRule& rule : kKeyRules)
+        if (rule.matches(event, number))
+            return rule.browsers;
+    return false;
 }
 
 std::optional<Key> translate_browser_key(const BrowserKey& event)
@@ -114,23 +92,6 @@ std::optional<Key> translate_browser_key(const BrowserKey& event)
     for (const NamedKey& named : kNamedKeys)
         if (event.key == named.name)
             return named.key;
-
-    if (event.alt) {
-        // Alt+letter: the letter's scan code, wherever the layout puts letters.
-        int letter = code_letter(event.code);
-        if (letter < 0)
-            letter = key_letter(event.key);
-        if (letter < 0)
-            return std::nullopt;
-        return Key{0, kLetterScans[static_cast<std::size_t>(letter)]};
-    }
-    if (event.ctrl) {
-        // Ctrl+letter: the control character 1-26.
-        const int letter = control_letter(event);
-        if (letter < 0)
-            return std::nullopt;
-        return Key{static_cast<std::uint8_t>(letter + 1), 0};
-    }
     if (event.key.size() == 1 && event.key[0] >= ' ' && event.key[0] <= '~')
         return Key{static_cast<std::uint8_t>(event.key[0]), 0};
     return std::nullopt;

@@ -24,15 +24,14 @@ struct BrowserKey {
 };
 
 // Whether the event is one of the browser's own keys, which keep their meaning
-// on the page: reload (F5, Ctrl+R), full screen (F11), the developer tools
-// (F12, Ctrl+Shift+I/J/C), tabs and windows (Ctrl+T/W/N/L, Ctrl+Tab), Tab for
-// focus, and anything with meta held except F1 and F2, which are always the
-// demo's.
+// on the page and are neither given to the demo nor kept from the browser: F3
+// to F12, Tab, and every key pressed with Ctrl, Alt or Meta except F1 and F2,
+// which are always the demo's.
 bool is_browser_key(const BrowserKey& event);
 
 // The key the demo reads for the event, or nothing for an event it does not take
-// (one of the browser's own keys, a lone modifier, Alt with a key other than a
-// letter or a function key, ...), which the page then leaves to the browser.
+// (one of the browser's own keys, a lone modifier, a character outside ASCII,
+// ...), which the page then leaves to the browser.
 std::optional<Key> translate_browser_key(const BrowserKey& event);
 
 }  // namespace vantoli::web

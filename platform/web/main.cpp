@@ -113,6 +113,8 @@ int main()
         web_program_ended(stop.message);
         return 0;
     }
+    // The last picture stays on the page, even one the program never waited over.
+    machine.present();
     web_program_ended(nullptr);
     return 0;
 }

@@ -16,8 +16,9 @@ std::int32_t web_clock_hundredths();
 void web_present(const std::uint8_t* pixels, int left, int top, int right, int bottom);
 // Lets the browser run its tasks (input, painting) and comes back at once.
 void web_yield();
-// Sleeps until the page delivers a key.
-void web_wait_for_key();
+// Sleeps until the page delivers a key; `paused` (0 or 1) says the wait is F2's
+// pause, which the page then shows.
+void web_wait_for_key(int paused);
 // The paced rest: sleeps for up to `milliseconds`; returns 1 when the time is
 // up, 0 when a key or a new speed ended it first.
 int web_pace_sleep(double milliseconds);

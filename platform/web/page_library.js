@@ -1,6 +1,7 @@
-// The page's side of the web machine: the canvas, the keyboard and the
-// on-screen keys, the speed choice, full screen and the screen wake lock, the
-// clock and the two ways the program gives the browser its turn.
+// The page's side of the web machine: the canvas, the keyboard, taps and the
+// on-screen keys, the pause and the end as the page shows them, the speed
+// choice, full screen, the pointer, saving a picture or a clip, the screen wake
+// lock, the clock and the two ways the program gives the browser its turn.
 
 mergeInto(LibraryManager.library, {
   $vantoliPage: {
@@ -21,6 +22,13 @@ mergeInto(LibraryManager.library, {
     onSpeedChange: null,
     wakeLock: null,
     wakeLockPending: false,
+    title: '',
+    pointerTimer: 0,
+    barTimer: 0,
+    recorder: null,
+    // A press on the screen, whose click is the screen's even where the
+    // press ended the demo and put "Start again" under the finger.
+    pressOnScreen: false,
 
     // A parameter of the address: the speed, or one of the tests' own.
     parameter: function(name) {
@@ -28,9 +36,17 @@ mergeInto(LibraryManager.library, {
     },
 
     // What the demo is doing, for a reader of the page (and its tests):
-    // running, waiting (for a key) or ended.
-    show: function(state) {
+    // running, waiting (for a key) or ended; and whether the wait is F2's
+    // pause, which the tab's title, the F2 button and a line under the screen
+    // then show.
+    show: function(state, paused) {
       document.body.dataset.state = state;
+      paused = !!paused;
+      document.title = paused ? 'vantoli — paused' : vantoliPage.title;
+      document.querySelector('#keys button[data-key="F2"]').setAttribute('aria-pressed', paused ? 'true' : 'false');
+      document.getElementById('paused').hidden = !paused;
+      document.getElementById('help').hidden = paused;
+      vantoliPage.updatePointer();
       vantoliPage.updateWakeLock();
     },
 
@@ -72,11 +88,26 @@ mergeInto(LibraryManager.library, {
         event.preventDefault();
     },
 
-    // A tap or a click on the screen is an ordinary key, Space.
+    // A tap or a click on the screen is the page's own input: while the
+    // program waits for a key (the title, a pause, the farewell) it is that
+    // key, Space; while the globes run it is nothing.
     onScreenPointer: function(event) {
       if (event.pointerType === 'mouse' && event.button !== 0) return;
+      vantoliPage.pressOnScreen = true;
       event.target.focus();
-      vantoliPage.deliver(' ', 'Space', false, false, false, false);
+      if (document.body.dataset.state === 'waiting') vantoliPage.deliver(' ', 'Space', false, false, false, false);
+    },
+
+    // The pointer hides over the picture after 2 s without moving while the
+    // globes run, and comes back when it moves or the globes stop.
+    updatePointer: function() {
+      var canvas = document.getElementById('screen');
+      clearTimeout(vantoliPage.pointerTimer);
+      canvas.classList.remove('no-pointer');
+      if (document.body.dataset.state !== 'running') return;
+      vantoliPage.pointerTimer = setTimeout(function() {
+        if (document.body.dataset.state === 'running') canvas.classList.add('no-pointer');
+      }, 2000);
     },
 
     // The on-screen keys press the keyboard's. After a tap or a click the
@@ -152,25 +183,112 @@ mergeInto(LibraryManager.library, {
                            window.location.hash);
     },
 
-    // The full-screen button: the whole page, screen and controls; Esc leaves
+    // The full-screen button: the whole page, where the picture is shown
+    // alone, the bar coming back for 3 s on a tap or a mouse move; Esc leaves
     // as the browser has it. Hidden where the browser offers no full screen.
     initFullscreen: function() {
       var button = document.getElementById('fullscreen');
-      if (!button || !document.fullscreenEnabled) return;
+      if (!document.fullscreenEnabled) return;
       button.hidden = false;
-      var label = function() {
+      var update = function() {
         var full = !!document.fullscreenElement;
         button.textContent = full ? 'Leave full screen' : 'Full screen';
         button.setAttribute('aria-pressed', full ? 'true' : 'false');
+        document.body.classList.toggle('full', full);
+        clearTimeout(vantoliPage.barTimer);
+        document.body.classList.remove('bar-shown');
       };
-      document.addEventListener('fullscreenchange', label);
-      label();
+      var showBar = function() {
+        if (!document.fullscreenElement) return;
+        document.body.classList.add('bar-shown');
+        clearTimeout(vantoliPage.barTimer);
+        vantoliPage.barTimer = setTimeout(function() { document.body.classList.remove('bar-shown'); }, 3000);
+      };
+      document.addEventListener('fullscreenchange', update);
+      document.addEventListener('pointermove', function(event) {
+        if (event.pointerType === 'mouse') showBar();
+      });
+      document.addEventListener('pointerdown', showBar);
+      update();
       button.addEventListener('click', function() {
         var done = document.fullscreenElement ? document.exitFullscreen()
                                               : document.documentElement.requestFullscreen({navigationUI: 'hide'});
         Promise.resolve(done).catch(function() {}).then(function() {
           document.getElementById('screen').focus();
         });
+      });
+    },
+
+    // A name for a file the visitor keeps: vantoli-YYYY-MM-DD-HHMMSS.EXT in
+    // local time.
+    fileName: function(extension) {
+      var now = new Date();
+      var two = function(number) { return String(number).padStart(2, '0'); };
+      return 'vantoli-' + now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' + two(now.getDate()) + '-' +
+             two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.' + extension;
+    },
+
+    download: function(blob, name) {
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+    },
+
+    // The clip's format: WebM, VP9 where the browser has it; null where it
+    // records none.
+    clipType: function() {
+      if (typeof MediaRecorder === 'undefined' || !HTMLCanvasElement.prototype.captureStream) return null;
+      var types = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm'];
+      for (var i = 0; i < types.length; i++)
+        if (MediaRecorder.isTypeSupported(types[i])) return types[i];
+      return null;
+    },
+
+    // "Save picture" downloads the canvas, 640 x 480, as a PNG; "Record" and
+    // "Stop" a WebM clip of it, where the browser can record one.
+    initCapture: function() {
+      var canvas = document.getElementById('screen');
+      var back = function(event) {
+        if (event.detail !== 0) canvas.focus();
+      };
+      document.getElementById('save').addEventListener('click', function(event) {
+        canvas.toBlob(function(blob) {
+          if (blob) vantoliPage.download(blob, vantoliPage.fileName('png'));
+        }, 'image/png');
+        back(event);
+      });
+      var record = document.getElementById('record');
+      var type = vantoliPage.clipType();
+      if (!type) return;
+      record.hidden = false;
+      record.addEventListener('click', function(event) {
+        var recorder = vantoliPage.recorder;
+        if (recorder) {
+          recorder.stop();
+        } else {
+          var chunks = [];
+          var stream = canvas.captureStream(30);
+          recorder = new MediaRecorder(stream, {mimeType: type});
+          recorder.ondataavailable = function(data) {
+            if (data.data.size) chunks.push(data.data);
+          };
+          recorder.onstop = function() {
+            stream.getTracks().forEach(function(track) { track.stop(); });
+            vantoliPage.recorder = null;
+            record.textContent = 'Record';
+            record.setAttribute('aria-pressed', 'false');
+            vantoliPage.download(new Blob(chunks, {type: 'video/webm'}), vantoliPage.fileName('webm'));
+          };
+          recorder.start(1000);
+          vantoliPage.recorder = recorder;
+          record.textContent = 'Stop';
+          record.setAttribute('aria-pressed', 'true');
+        }
+        back(event);
       });
     },
 
@@ -227,18 +345,30 @@ mergeInto(LibraryManager.library, {
     }
     vantoliPage.channel = new MessageChannel();
     vantoliPage.running = true;
-    document.body.dataset.state = 'running';
+    vantoliPage.title = document.title;
     vantoliPage.initSpeed();
     vantoliPage.initFullscreen();
+    vantoliPage.initCapture();
     window.addEventListener('keydown', vantoliPage.onKeyDown);
     canvas.addEventListener('pointerdown', vantoliPage.onScreenPointer);
+    document.addEventListener('pointerdown', function(event) {
+      if (event.target !== canvas) vantoliPage.pressOnScreen = false;
+    }, true);
+    document.addEventListener('click', function(event) {
+      if (vantoliPage.pressOnScreen && event.target !== canvas) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+      vantoliPage.pressOnScreen = false;
+    }, true);
+    canvas.addEventListener('pointermove', vantoliPage.updatePointer);
     canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
     document.querySelectorAll('#keys button').forEach(function(button) {
       button.addEventListener('click', vantoliPage.onKeyButton);
     });
     vantoliPage.setKeysEnabled(true);
     document.addEventListener('visibilitychange', vantoliPage.updateWakeLock);
-    canvas.focus();
+    vantoliPage.show('running');
   },
 
   web_now_ms: function() {
@@ -328,20 +458,22 @@ mergeInto(LibraryManager.library, {
   },
 
   web_wait_for_key__deps: ['$vantoliPage'],
-  web_wait_for_key: function() {
+  web_wait_for_key: function(paused) {
     Asyncify.handleSleep(function(wakeUp) {
-      vantoliPage.show('waiting');
+      vantoliPage.show('waiting', paused);
       vantoliPage.wake = wakeUp;
     });
   },
 
+  // The demo is over: the last picture stays, dimmed, with what happened and
+  // "Start again".
   web_program_ended__deps: ['$vantoliPage'],
   web_program_ended: function(message) {
     vantoliPage.running = false;
     vantoliPage.setKeysEnabled(false);
     document.getElementById('ended-text').textContent =
-      message ? 'The demo stopped: ' + UTF8ToString(message) + '.' : 'The demo has ended.';
-    document.getElementById('screen').hidden = true;
+      message ? 'The demo stopped: ' + UTF8ToString(message) + '.' : 'The demo has ended';
+    document.getElementById('screen').classList.add('ended');
     document.getElementById('ended').hidden = false;
     document.getElementById('again').focus();
     vantoliPage.show('ended');

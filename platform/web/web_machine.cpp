@@ -140,7 +140,7 @@ void WebMachine::attend(std::uint32_t bits)
             present();
             lower_attention(kPaceAttention);  // raised again below when paced
             while (!input_waiting())
-                web_wait_for_key();
+                web_wait_for_key(0);
         }
         arm_line_alarm();
     }
@@ -160,14 +160,15 @@ void WebMachine::attend(std::uint32_t bits)
         rest();
 }
 
-// The program waits for a key: show the screen, then sleep until a key comes.
+// The program waits for a key: show the screen (and F2's pause as one), then
+// sleep until a key comes.
 void WebMachine::wait_for_input()
 {
     present();
     if (m_pace)
         lower_attention(kPaceAttention);  // the pace's own bit would end the wait at once
     if (!input_waiting())
-        web_wait_for_key();
+        web_wait_for_key(running_handler() == TrapKey::F2 ? 1 : 0);
     m_last_yield_ms = web_now_ms();
     // The time spent waiting for a person is not made up afterwards.
     follow_speed();

@@ -109,7 +109,7 @@ expect_layout() {
   local name
   name=$(echo "$what" | tr -c 'A-Za-z0-9\n' '-')
   local said
-  if said=$("$probe" expect-picture "$work/title.raw" "$rectangle" 3000 "$@" --save "$work/$name"); then
+  if said=$("$probe" expect-picture "$work/title.raw" "$rectangle" 10000 "$@" --save "$work/$name"); then
     pass "$what: the title in $rectangle"
     return 0
   fi

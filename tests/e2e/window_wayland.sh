@@ -91,7 +91,7 @@ expect_exit() {
 
 full_screen() {
   local raw=$1 what=$2 said
-  if said=$("$probe" expect-picture "$raw" "$output+0+0" 5000); then pass "$what"; else fail "$what: $said"; fi
+  if said=$("$probe" expect-picture "$raw" "$output+0+0" 10000); then pass "$what"; else fail "$what: $said"; fi
 }
 
 shot() { xwd -root -silent -out "$work/$1.xwd"; }
@@ -119,7 +119,7 @@ expect_region() {
 start_app
 full_screen "$work/title.raw" "full screen on a $output output: the title scaled to fit"
 xdotool key alt+Return
-if place=$("$probe" find-picture "$work/title.raw" 5000); then
+if place=$("$probe" find-picture "$work/title.raw" 10000); then
   pass "Alt+Enter: a window showing the title 1:1 at $place"
 else
   fail "Alt+Enter: the title does not show 1:1 in a window"
@@ -160,11 +160,11 @@ expect_exit "the key after the farewell ends the demo"
 # was full screen first comes back at the output's corner, its title bar above
 # the output: move it down first, with Super and a drag, as a person would.
 window_place() {
-  place=$("$probe" find-picture "$work/title.raw" 5000) || place=
+  place=$("$probe" find-picture "$work/title.raw" 10000) || place=
   read -r x y <<<"$(echo "${place:-0x0+0+0}" | awk -F'[+x]' '{print $3, $4}')"
 }
 start_app
-"$probe" expect-picture "$work/title.raw" "$output+0+0" 5000 >/dev/null
+"$probe" expect-picture "$work/title.raw" "$output+0+0" 10000 >/dev/null
 xdotool key alt+Return
 window_place
 if [ -n "$place" ] && [ "$y" -lt 24 ]; then

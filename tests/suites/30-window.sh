@@ -29,10 +29,21 @@ tsan=$BUILD_DIR-tsan
 need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e saver
 need "the release build" eval 'configure release "$BUILD_DIR" &&
   cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe vantoli-xwindow'
+# The tsan build compiles while the release build's scripts run, which mostly wait.
+build_tsan() {
+  configure tsan "$tsan" && cmake --build "$tsan" -j "$JOBS" --target vantoli vantoli-render "${window_tests[@]}"
+}
+build_tsan >"$tsan.log" 2>&1 &
+tsan_build=$!
 end_to_end release "$BUILD_DIR" "${window_scripts[@]}" "${release_only_scripts[@]}"
 
-need "the tsan build" eval 'configure tsan "$tsan" &&
-  cmake --build "$tsan" -j "$JOBS" --target vantoli vantoli-render "${window_tests[@]}"'
+tsan_built() {
+  local status=0
+  wait "$tsan_build" || status=$?
+  [ "$status" -eq 0 ] || tail -n 40 "$tsan.log"
+  return "$status"
+}
+need "the tsan build (its output in $tsan.log)" tsan_built
 export TSAN_OPTIONS=halt_on_error=1
 step "the window's unit tests (tsan)" ctest --test-dir "$tsan" --output-on-failure -R "$window_test_names"
 end_to_end tsan "$tsan" "${window_scripts[@]}"

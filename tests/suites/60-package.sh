@@ -65,7 +65,8 @@ done
 # The window program is packaged exactly when the build has it.
 has_window=false
 [ -x "$BUILD_DIR/app/vantoli" ] && has_window=true
-expected=(./usr/bin/vantoli-render ./usr/share/man/man1/vantoli-render.1.gz ./usr/share/doc/vantoli/copyright)
+expected=(./usr/bin/vantoli-render ./usr/lib/vantoli/vantoli-video.so ./usr/share/man/man1/vantoli-render.1.gz
+  ./usr/share/doc/vantoli/copyright)
 if $has_window; then
   expected+=(./usr/bin/vantoli ./usr/share/man/man6/vantoli.6.gz ./usr/share/applications/vantoli.desktop)
   for size in 32 48 64 128 256; do expected+=("./usr/share/icons/hicolor/${size}x$size/apps/vantoli.png"); done
@@ -220,6 +221,9 @@ rendered=$(in_root sh -c 'cd /tmp && vantoli-render --keys a --globes 3 --out f.
 check "vantoli-render in the root draws three globes ($rendered)" test "$rendered" = "outcome=globes globes=3"
 "$BUILD_DIR/tools/vantoli-render" --keys a --globes 3 --out "$work/f.png" >/dev/null
 check "its picture is the build's, to the byte" cmp "$root/tmp/f.png" "$work/f.png"
+video=$(in_root sh -c 'cd /tmp && vantoli-render --keys a --globes 1 --speed 2 --video v.mkv')
+check "vantoli-render in the root makes a video with its module ($video)" test "$video" = "outcome=globes globes=1"
+check "the video is there" test -s "$root/tmp/v.mkv"
 check "vantoli-render --version in the root" test "$(in_root vantoli-render --version)" = "vantoli-render $version"
 
 check "man finds vantoli-render(1)" test "$(in_root man -w vantoli-render)" = /usr/share/man/man1/vantoli-render.1.gz

@@ -7,6 +7,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { inflateSync } from 'node:zlib';
 import { delimiter, extname, join, normalize } from 'node:path';
 
 export const root = new URL('../..', import.meta.url).pathname.replace(/\/$/, '');
@@ -146,6 +147,53 @@ export async function readCanvas(page) {
   return pixels;
 }
 
+// Reads an 8-bit RGB or RGBA PNG, as a browser saves a canvas, into colour
+// numbers, one byte a pixel (255 for a colour outside the palette).
+export function readPng(file) {
+  if (file.subarray(0, 8).toString('latin1') !== '\x89PNG\r\n\x1a\n') throw new Error('not a PNG');
+  let header = null;
+  const data = [];
+  for (let at = 8; at < file.length;) {
+    const length = file.readUInt32BE(at);
+    const type = file.subarray(at + 4, at + 8).toString('latin1');
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR')
+      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9],
+                 interlace: body[12] };
+    else if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const channels = { 2: 3, 6: 4 }[header.colour];
+  if (header.depth !== 8 || !channels || header.interlace !== 0)
+    throw new Error(`a PNG this reader does not read: ${JSON.stringify(header)}`);
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = header.width * channels;
+  const rows = Buffer.alloc(stride * header.height);
+  // Undo each row's filter (none, sub, up, average, Paeth).
+  for (let y = 0; y < header.height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const left = i >= channels ? rows[y * stride + i - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const corner = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
+      const p = left + up - corner;
+      const paeth = Math.abs(p - left) <= Math.abs(p - up) && Math.abs(p - left) <= Math.abs(p - corner) ? left
+        : Math.abs(p - up) <= Math.abs(p - corner) ? up : corner;
+      const predicted = [0, left, up, (left + up) >> 1, paeth][filter];
+      rows[y * stride + i] = (line[i] + predicted) & 255;
+    }
+  }
+  const indices = new Map(palette.map((rgb, index) => [rgb, index]));
+  const pixels = Buffer.alloc(header.width * header.height);
+  for (let i = 0; i < pixels.length; i++) {
+    const rgb = (rows[i * channels] << 16) | (rows[i * channels + 1] << 8) | rows[i * channels + 2];
+    const index = indices.get(rgb);
+    pixels[i] = index === undefined ? 255 : index;
+  }
+  return { width: header.width, height: header.height, pixels };
+}
+
 // The native renderer's screen for the same clock and keys.
 export function render(args) {
   const directory = mkdtempSync(join(tmpdir(), 'vantoli-render-'));
@@ -163,10 +211,14 @@ export function render(args) {
 export function rendererTakes(option, text) {
   const directory = mkdtempSync(join(tmpdir(), 'vantoli-render-'));
   try {
-    const paced = option === '--speed' ? ['--frames', directory] : [];
-    const run = spawnSync(renderer, [option, text, ...paced, '--globes', '1', '--keys', 'a'], { encoding: 'utf8' });
-    const reason = /^vantoli-render: (.*) \(see --help\)$/m.exec(run.stderr);
-    return { taken: run.status === 0, status: run.status, reason: reason ? reason[1] : null };
+    // A paced run writes frames: one in a thousand seconds of the demo's
+    // time, and the demo ended on its title (F1, then a key), is two. Full
+    // speed takes no frame rate.
+    const run = (extra) => spawnSync(renderer, [option, text, ...extra, '--keys', 'F1,x'], { encoding: 'utf8' });
+    let done = run(option === '--speed' ? ['--frames', directory, '--fps', '0.001'] : []);
+    if (/--fps goes with/.test(done.stderr)) done = run(['--frames', directory]);
+    const reason = /^vantoli-render: (.*) \(see --help\)$/m.exec(done.stderr);
+    return { taken: done.status === 0, status: done.status, reason: reason ? reason[1] : null };
   } finally {
     rmSync(directory, { recursive: true, force: true });
   }

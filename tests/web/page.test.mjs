@@ -5,10 +5,10 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, render, rendererTakes,
+  buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, readPng, render, rendererTakes,
   servePage, startBrowser, state, waitForState, width,
 } from './harness.mjs';
 
@@ -145,10 +145,13 @@ describe('the web page', () => {
     assertSameScreen(screen, farewell.pixels, 'farewell-band', band);
     assert.notEqual(difference(screen, farewell.pixels), null, 'behind the band are the globes drawn so far');
 
+    // After the end the last picture stays, dimmed, under the news and Start again.
     await press(page, 'Enter');
     await waitForState(page, 'ended');
-    assert.equal(await page.locator('#ended-text').textContent(), 'The demo has ended.');
-    assert.equal(await page.locator('#screen').isVisible(), false);
+    assert.equal(await page.locator('#ended-text').textContent(), 'The demo has ended');
+    assert.equal(await page.locator('#screen').isVisible(), true);
+    assert.match(await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).filter), /brightness/);
+    assertSameScreen(await readCanvas(page), screen, 'ended-last-picture');
     assert.equal(await page.locator('#again').isVisible(), true);
     assert.deepEqual(page.problems, []);
 
@@ -272,6 +275,54 @@ describe('the web page', () => {
     await page.close();
   });
 
+  test('a pause shows: the tab\'s title, the F2 button held and a line under the screen; the farewell is no pause',
+       async () => {
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
+    const shown = () => page.evaluate(() => ({
+      title: document.title,
+      pressed: document.querySelector('#keys button[data-key="F2"]').getAttribute('aria-pressed'),
+      line: document.getElementById('paused').hidden ? null : document.getElementById('paused').textContent,
+      help: !document.getElementById('help').hidden,
+    }));
+    const running = { title: 'vantoli — a wireframe-globe graphics demo', pressed: 'false', line: null, help: true };
+    const paused = { title: 'vantoli — paused', pressed: 'true', line: 'Paused: any key or a tap carries on',
+                     help: false };
+    assert.deepEqual(await shown(), running, 'the title screen is no pause');
+    await press(page, 'a');
+    await waitForLinesBeyond(page, 5 * linesPerGlobe);
+    await press(page, 'F2');
+    await waitForState(page, 'waiting');
+    assert.deepEqual(await shown(), paused);
+    await page.screenshot({ path: screenshotPath('paused') });
+    await press(page, 'x');
+    await waitForState(page, 'running');
+    assert.deepEqual(await shown(), running, 'carrying on');
+    await press(page, 'F2');
+    await waitForState(page, 'waiting');
+    await press(page, 'F1');  // the farewell, over the pause
+    await page.waitForFunction(() => document.title !== 'vantoli — paused');
+    assert.deepEqual(await shown(), running, 'the farewell over a pause');
+    assert.equal(await state(page), 'waiting');
+    await page.close();
+  });
+
+  test('Tab\'s first stop is the screen, which gives its keys to the demo; then the buttons', async () => {
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
+    const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.dataset.key ||
+                                              document.activeElement.tagName);
+    assert.equal(await focused(), 'BODY');
+    await press(page, 'Tab');
+    assert.equal(await focused(), 'screen');
+    await press(page, 'Tab');
+    assert.equal(await focused(), 'F1');
+    await press(page, 'Shift+Tab');
+    assert.equal(await focused(), 'screen');
+    await press(page, 'Space');
+    await waitForLinesBeyond(page, 0);
+    assert.equal(await keysPressed(page), 1, 'Space on the screen is the demo\'s, not a button\'s');
+    await page.close();
+  });
+
   test('a hidden page draws nothing until it is shown again', async () => {
     const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     await press(page, 'a');
@@ -307,40 +358,55 @@ describe('the web page', () => {
 });
 
 describe("the browser's keys and the demo's", () => {
-  // Each key pressed on the title screen of a fresh page: whether the page
-  // kept it from the browser, and whether the demo got it.
-  const cases = [
-    { press: 'F1', prevented: true, received: true },
-    { press: 'F2', prevented: true, received: true },
-    { press: 'Shift+F1', prevented: true, received: true },
-    { press: 'F5', prevented: false, received: false },
-    { press: 'Control+R', prevented: false, received: false },
-    { press: 'F11', prevented: false, received: false },
-    { press: 'F12', prevented: false, received: false },
-    { press: 'Control+Shift+I', prevented: false, received: false },
-    { press: 'Control+T', prevented: false, received: false },
-    { press: 'Tab', prevented: false, received: false },
-    { press: 'x', prevented: true, received: true },
-    { press: 'Control+I', prevented: true, received: true },
-    { press: 'Escape', prevented: true, received: true },
+  // Watches every keydown after the page's own handler: whether it was kept
+  // from the browser.
+  const watchKeys = (page) => page.evaluate(() => {
+    window.testSeen = [];
+    window.testLoaded = true;
+    window.addEventListener('keydown', (event) => {
+      if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) window.testSeen.push(event.defaultPrevented);
+    });
+  });
+
+  // The browser's keys: F3 to F12, Tab, and anything with Ctrl, Alt or Meta
+  // but F1 and F2. Walked on one title screen, each is neither given to the
+  // demo (which would leave the title) nor kept from the browser.
+  const browsers = [
+    'Alt+ArrowLeft', 'Alt+ArrowRight', 'Alt+D', 'Alt+F', 'Alt+X', 'Alt+Enter',
+    'Control+F', 'Control+P', 'Control+S', 'Control+D', 'Control+H', 'Control+J', 'Control+R', 'Control+T',
+    'Control+L', 'Control+I', 'Control+C', 'Control+Shift+I', 'Control+Shift+J', 'Control+Tab', 'Control+1',
+    'Meta+R', 'Meta+ArrowLeft', 'Meta+X',
+    'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12', 'Shift+F5', 'Shift+F10', 'Control+F6',
+    'Tab', 'Shift+Tab',
   ];
-  for (const { press: keys, prevented, received } of cases)
-    test(`${keys}: ${prevented ? 'prevented' : 'left to the browser'}, ${received ? '' : 'not '}given to the demo`,
-         async () => {
-      const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
-      await page.evaluate(() => {
-        window.testSeen = [];
-        window.testLoaded = true;
-        window.addEventListener('keydown', (event) => {
-          if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key))
-            window.testSeen.push(event.defaultPrevented);
-        });
-      });
+  test('the browser\'s own keys are neither given to the demo nor kept from the browser', async () => {
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
+    await watchKeys(page);
+    for (const keys of browsers) {
+      await page.evaluate(() => { window.testSeen = []; });
       await page.keyboard.press(keys);
-      await page.waitForTimeout(100);
-      assert.equal(await page.evaluate(() => window.testLoaded), true, 'the page was not reloaded');
-      assert.deepEqual(await page.evaluate(() => window.testSeen), [prevented]);
-      assert.equal(await keysPressed(page), received ? 1 : 0);
+      await page.waitForTimeout(20);
+      assert.deepEqual(await page.evaluate(() => window.testSeen), [false], `${keys} is left to the browser`);
+      assert.equal(await keysPressed(page), 0, `${keys} is not the demo's`);
+    }
+    assert.equal(await page.evaluate(() => window.testLoaded), true, 'the page was not reloaded');
+    assert.equal(await state(page), 'waiting');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  // The demo's keys, each pressed on the title screen of a fresh page: kept
+  // from the browser and given to the demo.
+  const demos = ['F1', 'F2', 'Shift+F1', 'Control+F2', 'Alt+F1', 'Meta+F2', 'Control+Alt+Shift+F1', 'x',
+                 'Shift+X', 'Escape', 'Enter', 'ArrowLeft', 'Space', '9'];
+  for (const keys of demos)
+    test(`${keys}: given to the demo and kept from the browser`, async () => {
+      const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
+      await watchKeys(page);
+      await page.keyboard.press(keys);
+      await page.waitForTimeout(50);
+      assert.deepEqual(await page.evaluate(() => window.testSeen), [true]);
+      assert.equal(await keysPressed(page), 1);
       assert.deepEqual(page.problems, []);
       await page.close();
     });
@@ -361,8 +427,8 @@ describe("the browser's keys and the demo's", () => {
 });
 
 describe('the mouse', () => {
-  test('a click on the screen is a key; so are the on-screen keys, after which the keyboard is the screen\'s again',
-       async () => {
+  test('a click on the screen is a key only while the demo waits for one; the on-screen keys are keys, after ' +
+       'which the keyboard is the screen\'s again', async () => {
     const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     await page.locator('#screen').click({ button: 'right' });
     await page.waitForTimeout(100);
@@ -370,6 +436,10 @@ describe('the mouse', () => {
     await page.locator('#screen').click();
     await waitForLinesBeyond(page, 5 * linesPerGlobe);
     assert.equal(await keysPressed(page), 1);
+    await page.locator('#screen').click();
+    await page.locator('#screen').click();
+    await page.waitForTimeout(100);
+    assert.equal(await keysPressed(page), 1, 'clicks while the globes run are nothing');
 
     await page.locator('#keys button[data-key="F2"]').click();
     await waitForState(page, 'waiting');
@@ -388,6 +458,29 @@ describe('the mouse', () => {
     assert.deepEqual(page.problems, []);
     await page.close();
   });
+
+  test('the pointer hides over the picture after 2 s without moving while the globes run, and only then',
+       async () => {
+    const page = await openPage(browser.context, server.url, `?speed=2&clock=${clock}`);
+    const cursor = () => page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).cursor);
+    const box = await page.locator('#screen').boundingBox();
+    await page.mouse.move(box.x + 100, box.y + 100);
+    await page.waitForTimeout(2500);
+    assert.notEqual(await cursor(), 'none', 'the title waits: the pointer stays');
+    await press(page, 'a');
+    await page.waitForTimeout(1000);
+    assert.notEqual(await cursor(), 'none', 'after a second it is still there');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('screen')).cursor === 'none', null,
+                               { timeout: 5000 });
+    await page.mouse.move(box.x + 120, box.y + 110);
+    assert.notEqual(await cursor(), 'none', 'a move brings it back');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('screen')).cursor === 'none', null,
+                               { timeout: 5000 });
+    await press(page, 'F2');
+    await waitForState(page, 'waiting');
+    assert.notEqual(await cursor(), 'none', 'a pause shows it');
+    await page.close();
+  });
 });
 
 describe('on a phone', () => {
@@ -400,12 +493,18 @@ describe('on a phone', () => {
     await phone?.close();
   });
 
-  test('a tap leaves the title; the on-screen F2 pauses and a tap carries on; the on-screen F1 shows the ' +
-       'farewell band; a tap then ends the demo', async () => {
+  test('a tap leaves the title; taps during the globes are nothing; the on-screen F2 pauses and a tap carries ' +
+       'on; the on-screen F1 shows the farewell band, which waits; a tap then ends the demo', async () => {
     const page = await openPage(phone.context, server.url, `?speed=max&clock=${clock}`);
     await page.locator('#screen').tap();
     await waitForLinesBeyond(page, 20 * linesPerGlobe);
     assert.equal(await state(page), 'running');
+    // Taps while the globes run are nothing: none waits in the key buffer to
+    // end the next pause or the farewell at once.
+    await page.locator('#screen').tap();
+    await page.locator('#screen').tap();
+    await page.waitForTimeout(100);
+    assert.equal(await keysPressed(page), 1);
 
     await page.locator('#keys button[data-key="F2"]').tap();
     await waitForState(page, 'waiting');
@@ -420,6 +519,8 @@ describe('on a phone', () => {
     await waitForState(page, 'waiting');
     assertSameScreen(await readCanvas(page), render(['--clock', clock, '--keys', 'a,F1@g2']).pixels,
                      'phone-farewell-band', band);
+    await page.waitForTimeout(300);
+    assert.equal(await state(page), 'waiting', 'the farewell waits for its key');
     await page.locator('#screen').tap();
     await waitForState(page, 'ended');
     assert.equal(await keysPressed(page), 5, 'one key for each tap');
@@ -648,19 +749,110 @@ describe('around the canvas', () => {
     await page.close();
   });
 
-  test('the full-screen button takes the page to full screen and back', async () => {
+  test('full screen shows the picture alone; the bar comes back for 3 s on a mouse move; a pause still shows',
+       async () => {
     const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
     const button = page.locator('#fullscreen');
+    const side = page.locator('#side');
     assert.equal(await button.textContent(), 'Full screen');
     await button.click();
     await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
     await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Leave full screen');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     assert.equal(await state(page), 'waiting', 'the button is no key for the demo');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('side')).visibility === 'hidden');
+    const fit = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { width: r.width, height: r.height, innerWidth, innerHeight };
+    });
+    assert.ok(Math.abs(fit.width - Math.min(fit.innerWidth, fit.innerHeight * 4 / 3)) < 1,
+              `${JSON.stringify(fit)}: the picture takes the whole screen at 4:3`);
+
+    await page.mouse.move(10, 10);
+    await page.mouse.move(20, 20);
+    assert.equal(await side.isVisible(), true, 'a mouse move brings the bar back');
+    await page.waitForTimeout(2000);
+    assert.equal(await side.isVisible(), true, 'for a while');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('side')).visibility === 'hidden',
+                               null, { timeout: 3000 });
+
+    await press(page, 'a');
+    await waitForLinesBeyond(page, linesPerGlobe);
+    await press(page, 'F2');
+    await waitForState(page, 'waiting');
+    assert.equal(await page.locator('#paused').isVisible(), true, 'the pause line shows over the picture alone');
+    assert.equal(await page.locator('#bar').isVisible(), false);
+
+    await page.mouse.move(30, 30);
     await button.click();
     await page.waitForFunction(() => document.fullscreenElement === null);
     await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Full screen');
+    assert.equal(await side.isVisible(), true);
     await page.close();
+  });
+
+  // Playwright's downloads: the file's suggested name and its bytes.
+  const download = async (page, click) => {
+    const [file] = await Promise.all([page.waitForEvent('download'), click()]);
+    return { name: file.suggestedFilename(), body: readFileSync(await file.path()) };
+  };
+  const fileName = (extension) => new RegExp(`^vantoli-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.${extension}$`);
+
+  test('"Save picture" downloads the screen as a 640×480 PNG, the renderer\'s pixels; after the end too',
+       async () => {
+    const globes = 6;
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}&test-hold-after-globes=${globes}`);
+    await press(page, 'a');
+    await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe,
+                               { timeout: 20000 });
+    await waitForState(page, 'waiting');
+    const picture = await download(page, () => page.locator('#save').click());
+    assert.match(picture.name, fileName('png'));
+    const png = readPng(picture.body);
+    assert.deepEqual([png.width, png.height], [width, height]);
+    const expected = render(['--clock', clock, '--keys', 'a', '--globes', String(globes)]);
+    assertSameScreen(png.pixels, expected.pixels, 'saved-picture');
+    assert.equal(await state(page), 'waiting', 'the button is no key for the demo');
+
+    // F1 and a key in one go: the farewell finds its key at once and never
+    // waits, and its picture must stay all the same.
+    await page.evaluate(() => {
+      for (const [key, code] of [['F1', 'F1'], ['x', 'KeyX']])
+        window.dispatchEvent(new KeyboardEvent('keydown', { key, code, bubbles: true, cancelable: true }));
+    });
+    await waitForState(page, 'ended');
+    const last = readPng((await download(page, () => page.locator('#save').click())).body);
+    assertSameScreen(last.pixels, render(['--clock', clock, '--keys', `a,F1@g${globes}`]).pixels, 'saved-after-end');
+    await page.close();
+  });
+
+  test('"Record" and "Stop" download a WebM clip of the screen; without MediaRecorder there is no Record',
+       async () => {
+    const page = await openPage(browser.context, server.url, `?speed=2&clock=${clock}`);
+    const record = page.locator('#record');
+    assert.equal(await record.textContent(), 'Record');
+    await press(page, 'a');
+    await record.click();
+    assert.equal(await record.textContent(), 'Stop');
+    assert.equal(await record.getAttribute('aria-pressed'), 'true');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.waitForTimeout(1500);
+    const clip = await download(page, () => record.click());
+    assert.match(clip.name, fileName('webm'));
+    assert.deepEqual([...clip.body.subarray(0, 4)], [0x1a, 0x45, 0xdf, 0xa3], 'an EBML file');
+    assert.ok(clip.body.includes(Buffer.from('webm')), 'of the WebM kind');
+    assert.ok(clip.body.length > 1000, `${clip.body.length} bytes`);
+    assert.equal(await record.textContent(), 'Record');
+    assert.equal(await state(page), 'running');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+
+    const without = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`,
+                                   (fresh) => fresh.addInitScript(() => { delete window.MediaRecorder; }));
+    assert.equal(await without.locator('#record').isVisible(), false);
+    assert.equal(await without.locator('#save').isVisible(), true);
+    assert.deepEqual(without.problems, []);
+    await without.close();
   });
 
   // The browser's wake lock, watched: what the page asks of it and what it lets
