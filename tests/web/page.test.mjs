@@ -528,12 +528,30 @@ describe('on a phone', () => {
     await page.close();
   });
 
+  test('in full screen a tap on the picture while the globes run brings the bar back, and is no key', async () => {
+    const page = await openPage(phone.context, server.url, `?speed=max&clock=${clock}`);
+    await page.locator('#screen').tap();
+    await waitForLinesBeyond(page, linesPerGlobe);
+    await page.locator('#fullscreen').tap();
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('side')).visibility === 'hidden');
+    await page.locator('#screen').tap();
+    assert.equal(await page.locator('#side').isVisible(), true);
+    assert.equal(await keysPressed(page), 1, 'the tap was no key');
+    assert.equal(await state(page), 'running');
+    await page.screenshot({ path: screenshotPath('phone-full-screen-bar') });
+    await page.locator('#fullscreen').tap();
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.close();
+  });
+
   test('the whole canvas is visible at 4:3 in portrait and in landscape, with the on-screen keys', async () => {
     const globes = 40;
     const page = await openPage(phone.context, server.url, `?speed=max&clock=${clock}&test-hold-after-globes=${globes}`);
     await page.locator('#keys button[data-key=" "]').tap();
     await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe);
     await waitForState(page, 'waiting');
+    await page.locator('#speed').selectOption('2');  // the pictures show the default pace
     // A common phone, and a small one whose landscape leaves the screen the
     // room beside the controls.
     for (const [name, viewport, fills] of [['phone-portrait', { width: 390, height: 844 }, 'width'],
