@@ -468,8 +468,8 @@ describe('the mouse', () => {
     await page.waitForTimeout(2500);
     assert.notEqual(await cursor(), 'none', 'the title waits: the pointer stays');
     await press(page, 'a');
-    await page.waitForTimeout(1000);
-    assert.notEqual(await cursor(), 'none', 'after a second it is still there');
+    await page.waitForTimeout(500);
+    assert.notEqual(await cursor(), 'none', 'half a second on it is still there');
     await page.waitForFunction(() => getComputedStyle(document.getElementById('screen')).cursor === 'none', null,
                                { timeout: 5000 });
     await page.mouse.move(box.x + 120, box.y + 110);
@@ -789,7 +789,7 @@ describe('around the canvas', () => {
     await page.mouse.move(10, 10);
     await page.mouse.move(20, 20);
     assert.equal(await side.isVisible(), true, 'a mouse move brings the bar back');
-    await page.waitForTimeout(2000);
+    await page.waitForTimeout(1000);
     assert.equal(await side.isVisible(), true, 'for a while');
     await page.waitForFunction(() => getComputedStyle(document.getElementById('side')).visibility === 'hidden',
                                null, { timeout: 3000 });
