@@ -5,6 +5,7 @@
 
 #include "platform/headless/headless_machine.h"
 #include "services/display.h"
+#include "services/inspection.h"
 #include "services/keyboard_events.h"
 #include "services/machine.h"
 #include "services/raster.h"

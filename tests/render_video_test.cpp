@@ -61,7 +61,7 @@ std::map<std::string, std::string> probe(const fs::path& video)
 // Every frame of a video or of a sequence of pictures, decoded to R, G, B bytes.
 std::vector<std::string> decoded_frames(const std::string& input)
 {
-    const std::string bytes = output_of("ffmpeg -v error -i " + input + " -f rawvideo -pix_fmt rgb24 -");
+    const std::string bytes = output_of("ffmpeg -nostdin -v error -i " + input + " -f rawvideo -pix_fmt rgb24 -");
     std::vector<std::string> frames;
     for (std::size_t at = 0; at + kFrameBytes <= bytes.size(); at += kFrameBytes)
         frames.push_back(bytes.substr(at, kFrameBytes));

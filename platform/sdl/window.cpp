@@ -503,7 +503,8 @@ int run_in_window(const WindowOptions& options)
     // A last resort: an X server that stops answering would keep the close from finishing.
     start_signal_watcher([] { exchange.request_close(); }, std::chrono::milliseconds(1500));
 
-    std::thread program([] { run_program_thread(demo::run_program, machine, exchange); });
+    std::thread program(
+        [] { run_program_thread([](Machine& on) { run_program(on, demo::start_program); }, machine, exchange); });
     // Starting the services clears the keyboard: take no key before that.
     exchange.wait_started();
     window.run();

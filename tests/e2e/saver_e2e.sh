@@ -85,25 +85,6 @@ expect_black() {
   if [ "$black" = "$total" ]; then pass "$what"; else fail "$what: $((total - black)) of $total pixels not black"; fi
 }
 
-expect_exit() {
-  local expected=$1 seconds=$2 what=$3
-  wait_exit "$seconds"
-  if [ "$exit_status" = "$expected" ]; then
-    pass "$what (status $exit_status, $exit_ms ms)"
-  else
-    fail "$what: status $exit_status after $exit_ms ms, wanted $expected"
-    sed 's/^/     | /' "$work/app.err" | head -n 20
-  fi
-}
-
-expect_quiet_stderr() {
-  if [ -s "$work/app.err" ]; then
-    fail "$1: stderr holds:"; sed 's/^/     | /' "$work/app.err" | head -n 20
-  else
-    pass "$1"
-  fi
-}
-
 # Makes a window of GEOMETRY (WxH+X+Y); sets `holder_pid` and `given` (its id).
 make_window() {
   rm -f "$work/window-id"

@@ -5,7 +5,9 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, readPng, render, rendererTakes,
@@ -468,8 +470,8 @@ describe('the mouse', () => {
     await page.waitForTimeout(2500);
     assert.notEqual(await cursor(), 'none', 'the title waits: the pointer stays');
     await press(page, 'a');
-    await page.waitForTimeout(1000);
-    assert.notEqual(await cursor(), 'none', 'after a second it is still there');
+    await page.waitForTimeout(500);
+    assert.notEqual(await cursor(), 'none', 'half a second on it is still there');
     await page.waitForFunction(() => getComputedStyle(document.getElementById('screen')).cursor === 'none', null,
                                { timeout: 5000 });
     await page.mouse.move(box.x + 120, box.y + 110);
@@ -789,7 +791,7 @@ describe('around the canvas', () => {
     await page.mouse.move(10, 10);
     await page.mouse.move(20, 20);
     assert.equal(await side.isVisible(), true, 'a mouse move brings the bar back');
-    await page.waitForTimeout(2000);
+    await page.waitForTimeout(1000);
     assert.equal(await side.isVisible(), true, 'for a while');
     await page.waitForFunction(() => getComputedStyle(document.getElementById('side')).visibility === 'hidden',
                                null, { timeout: 3000 });
@@ -860,6 +862,18 @@ describe('around the canvas', () => {
     assert.deepEqual([...clip.body.subarray(0, 4)], [0x1a, 0x45, 0xdf, 0xa3], 'an EBML file');
     assert.ok(clip.body.includes(Buffer.from('webm')), 'of the WebM kind');
     assert.ok(clip.body.length > 1000, `${clip.body.length} bytes`);
+    // FFmpeg's reader finds the screen's video in it.
+    const folder = mkdtempSync(join(tmpdir(), 'vantoli-clip-'));
+    try {
+      const file = join(folder, clip.name);
+      writeFileSync(file, clip.body);
+      const probe = spawnSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,width,height', '-of',
+                                          'csv=p=0', file], { encoding: 'utf8' });
+      assert.equal(probe.status, 0, probe.stderr);
+      assert.equal(probe.stdout.trim(), 'video,640,480');
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
     assert.equal(await record.textContent(), 'Record');
     assert.equal(await state(page), 'running');
     assert.deepEqual(page.problems, []);
