@@ -196,8 +196,8 @@ bool FrameExchange::copy_screen()
 }
 
 // Hands the window the screen if it changed since the last copy and the
-// frame period since the last one is over; otherwise holds it back until
-// then. With the lock held.
+// resting frame period since the last one is over; otherwise holds it back
+// until then. With the lock held.
 void FrameExchange::offer_frame(Clock::time_point now)
 {
     if (screen_version() == m_copied_version) {
@@ -210,9 +210,9 @@ void FrameExchange::offer_frame(Clock::time_point now)
     }
     copy_screen();
     m_frame_held = false;
-    m_next_offer += kFramePeriod;
+    m_next_offer += kRestingFramePeriod;
     if (m_next_offer <= now)
-        m_next_offer = now + kFramePeriod;
+        m_next_offer = now + kRestingFramePeriod;
     wake_window();
 }
 

@@ -45,6 +45,9 @@ public:
     static constexpr Clock::duration kCopyPatience = std::chrono::milliseconds(5);
     // The window's frame period: a display's 60 Hz.
     static constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16'667);
+    // How often a resting program hands the window a changed screen: 30 times
+    // a second shows each line grow, at half the cost of every refresh.
+    static constexpr Clock::duration kRestingFramePeriod = 2 * kFramePeriod;
 
     explicit FrameExchange(Clock::duration copy_patience = kCopyPatience)
         : m_copy_patience(copy_patience)
@@ -67,7 +70,7 @@ public:
     // The paced sleep between two steps: sleeps until `deadline`, serving frame
     // requests meanwhile, and returns early once a key is pressed or a trap press
     // waits for check_events. A program that rests also hands the window each
-    // changed screen here, at most once a frame period, and wakes it. Throws
+    // changed screen here, at most once a resting frame period, and wakes it. Throws
     // ProgramEnd on a close.
     void pace_until(Clock::time_point deadline);
     // The program is over; the window stops once it sees this.

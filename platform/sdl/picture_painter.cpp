@@ -12,6 +12,10 @@ namespace {
 // Changed stretches of a row closer than this are one rectangle: a rectangle
 // costs the display a request of its own.
 constexpr int kJoinGap = 32;
+// But a rectangle stops growing once most of it would be unchanged (a line
+// across many rows is a thin diagonal in a wide box): beyond this much
+// unchanged area, four times what changed.
+constexpr int kWasteAllowed = 2048;
 
 // Blends two pixels channel by channel, `weight` 256ths of the way to `to`,
 // whatever the order of the four 8-bit channels.
@@ -160,12 +164,14 @@ std::span<const PictureRect> PicturePainter::paint_changes(const Framebuffer& fr
 }
 
 // Collects the source rectangles that differ from what was painted: runs of
-// changed rows, split where a row's changed stretch lies apart from the run's.
+// changed rows, split where a row's changed stretch lies apart from the run's
+// or would leave the run's rectangle mostly unchanged.
 void PicturePainter::find_changes(const Framebuffer& frame)
 {
     m_changed_count = 0;
     bool open = false;
     PictureRect run;
+    int run_changed = 0;  // the pixels of the run's stretches
     const auto close = [&] {
         if (!open)
             return;
@@ -189,11 +195,16 @@ void PicturePainter::find_changes(const Framebuffer& frame)
         if (open && first <= run.x + run.width + kJoinGap && end + kJoinGap >= run.x) {
             const int x0 = std::min(run.x, first);
             const int x1 = std::max(run.x + run.width, end);
-            run = {x0, run.y, x1 - x0, y + 1 - run.y};
-            continue;
+            const int changed = run_changed + (end - first);
+            if ((x1 - x0) * (y + 1 - run.y) <= 4 * changed + kWasteAllowed) {
+                run = {x0, run.y, x1 - x0, y + 1 - run.y};
+                run_changed = changed;
+                continue;
+            }
         }
         close();
         run = {first, y, end - first, 1};
+        run_changed = end - first;
         open = true;
     }
     close();

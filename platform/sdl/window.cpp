@@ -81,8 +81,9 @@ private:
     int m_scale;
     Uint32 m_wake_event = 0;
     SDL_Window* m_window = nullptr;
-    SDL_Surface* m_surface = nullptr;  // the window's surface the painter last laid out for
-    SDL_Surface* m_shadow = nullptr;   // 32-bit pixels for a window surface of another depth
+    SDL_Surface* m_surface = nullptr;       // the window's surface the painter last laid out for
+    std::optional<WindowSize> m_real_size;  // the window's size on the X server at the last repaint
+    SDL_Surface* m_shadow = nullptr;        // 32-bit pixels for a window surface of another depth
     PicturePainter m_painter;
     std::array<SDL_Rect, PicturePainter::kMaxRectangles> m_shown_rectangles{};
     X11Desktop m_desktop;
@@ -431,12 +432,16 @@ bool Window::paint(const Framebuffer& frame, bool whole)
     if (surface == nullptr)
         return false;
     // Laid out for the pixels the window really has: SDL's own figure can be a
-    // size it asked for and never got.
+    // size it asked for and never got. Asked of the server (a round trip) only
+    // when the window may have changed: a change of size comes with a repaint.
+    if (whole || surface != m_surface) {
+        m_real_size = m_desktop.window_size();
+    }
     int width = surface->w;
     int height = surface->h;
-    if (const auto real = m_desktop.window_size()) {
-        width = std::min(width, real->width);
-        height = std::min(height, real->height);
+    if (m_real_size) {
+        width = std::min(width, m_real_size->width);
+        height = std::min(height, m_real_size->height);
     }
     const PictureRect place = place_picture(width, height, m_scaling);
     if (surface != m_surface || !m_painter.laid_out_for(width, height, place)) {

@@ -20,6 +20,11 @@ FrameExchange::Clock::time_point moment_at(double seconds)
         std::chrono::duration_cast<FrameExchange::Clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
+// The shortest rest the window's machine sleeps for: each sleep and wake
+// costs more than the drawing between two, and the window shows a new frame
+// at most every 33 ms anyway.
+constexpr double kShortestWindowRest = 0.010;
+
 }  // namespace
 
 void WindowMachine::start()
@@ -71,8 +76,11 @@ void WindowMachine::rest()
     const PaintedWork work = painted_work();
     if (m_pace->idle(work))
         return;  // a step that drew nothing, with no rest left to take
-    const auto until = m_pace->rest_until(work, seconds_since_epoch(FrameExchange::Clock::now()));
-    if (!until)
+    const double now = seconds_since_epoch(FrameExchange::Clock::now());
+    const auto until = m_pace->rest_until(work, now);
+    // A short rest waits for more: the next steps run at once, and a later
+    // check sleeps for all of it together.
+    if (!until || *until - now < kShortestWindowRest)
         return;
     m_exchange.pace_until(moment_at(*until));
     // F1 or F2 cuts the rest short: its handler runs at once.
