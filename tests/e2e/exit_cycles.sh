@@ -6,8 +6,9 @@
 # "X Error", no sanitizer report). The cycles run side by side, each worker on
 # an X server of its own.
 #   tests/e2e/exit_cycles.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE [CYCLES]
-# EXIT_CYCLES_WORKERS and EXIT_CYCLES_LOAD (busy processes) default to the
-# cores this process may use, at most 4.
+# EXIT_CYCLES_WORKERS (default 4: a cycle mostly waits, even on two cores) and
+# EXIT_CYCLES_LOAD (busy processes; default the cores this process may use,
+# at most 4) change that.
 set -uo pipefail
 
 app=$1
@@ -15,7 +16,7 @@ render=$2
 probe=$3
 cycles=${4:-200}
 cores=$(nproc)
-workers=${EXIT_CYCLES_WORKERS:-$((cores < 4 ? cores : 4))}
+workers=${EXIT_CYCLES_WORKERS:-4}
 load=${EXIT_CYCLES_LOAD:-$((cores < 4 ? cores : 4))}
 work=$(mktemp -d)
 # shellcheck source=x_session.sh
