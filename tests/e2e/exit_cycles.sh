@@ -2,9 +2,9 @@
 # The window's end under load: CYCLES (default 200) starts and quits of the demo
 # under Xvfb, while busy processes hold the cores, each ended one of three ways
 # in turn (F1 then a key, the close button, SIGTERM), at the title or among the
-# globes, at the default pace or at full speed. Every run must end with status 0 and write nothing on stderr (no
-# "X Error", no sanitizer report). The cycles run side by side, each worker on
-# an X server of its own.
+# globes, at the default pace or at full speed. Every run must end with status
+# 0 and write nothing on stderr (no "X Error", no sanitizer report). The cycles
+# run side by side, each worker on an X server of its own.
 #   tests/e2e/exit_cycles.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE [CYCLES]
 # EXIT_CYCLES_WORKERS (default 4: a cycle mostly waits, even on two cores) and
 # EXIT_CYCLES_LOAD (busy processes; default the cores this process may use,
