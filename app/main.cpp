@@ -19,7 +19,8 @@ constexpr const char* kUsage = "usage: vantoli [--speed N] [--integer-scale] [--
 
 constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with black bars and sharp pixels;\n"
                               "Alt+Enter switches to a window and back. Any key leaves the title screen,\n"
-                              "F2 pauses, F1 says farewell and the next key ends it.\n"
+                              "F2 pauses, F1 says farewell and the next key ends it. Print Screen saves the\n"
+                              "screen as a PNG in your Pictures folder.\n"
                               "\n"
                               "Keys typed while the globes run are kept, up to 16, as a keyboard buffer keeps\n"
                               "them: the next pause or farewell takes the oldest at once.\n"

@@ -150,14 +150,14 @@ BENCHMARK(draw_globe_radius_0);
 // eight inclinations, as stored radians; per look-up.
 void sine_and_cosine_of_the_globe_arguments(benchmark::State& state)
 {
-    std::array<double, 39> arguments{};
+    std::array<demo::Single, 39> arguments;
     std::size_t count = 0;
     for (int degrees = 0; degrees <= 360; degrees += 12)
-        arguments[count++] = static_cast<float>(static_cast<double>(degrees) * demo::DEGREE_FACTOR);
+        arguments[count++] = static_cast<double>(degrees) * demo::DEGREE_FACTOR;
     for (int degrees = 90; degrees >= 6; degrees -= 12)
-        arguments[count++] = static_cast<float>(static_cast<double>(degrees) * demo::DEGREE_FACTOR);
+        arguments[count++] = static_cast<double>(degrees) * demo::DEGREE_FACTOR;
     for (auto _ : state)
-        for (const double radians : arguments) {
+        for (const demo::Single& radians : arguments) {
             benchmark::DoNotOptimize(demo::sine(radians));
             benchmark::DoNotOptimize(demo::cosine(radians));
         }

@@ -49,8 +49,7 @@ public:
 
     void start() override
     {
-        m_pace.emplace(m_speed);
-        m_pace->anchor(seconds_of(Clock::now()));
+        m_pace.emplace(m_speed, PaintedWork{}, seconds_of(Clock::now()));
         raise_attention(kPaceAttention);
     }
 
@@ -59,16 +58,15 @@ public:
     void wait_for_input() override
     {
         press_key(Key{'a', 30});
-        m_pace->anchor(seconds_of(Clock::now()));
+        m_pace->restart(seconds_of(Clock::now()));
     }
 
     void attend(std::uint32_t) override
     {
         raise_attention(kPaceAttention);
         const PaintedWork work = painted_work();
-        if (work == m_charged)
+        if (m_pace->idle(work))
             return;
-        m_charged = work;
         const Clock::time_point now = Clock::now();
         if (!m_first_globe && line_count() >= demo::kLinesPerGlobe) {
             m_first_globe = now;
@@ -94,8 +92,7 @@ public:
 private:
     const double m_speed;
     const double m_seconds;
-    std::optional<pace::RealTimePace> m_pace;
-    PaintedWork m_charged;
+    std::optional<pace::PacedRest> m_pace;
     std::optional<Clock::time_point> m_first_globe;
     std::uint64_t m_lines_at_first = 0;
     PacedRun m_result;
@@ -107,7 +104,7 @@ PacedRun run_paced(double speed, double seconds)
 {
     PacedMachine machine(speed, seconds);
     try {
-        demo::run_program(machine);
+        run_program(machine, demo::start_program);
     } catch (const Stop&) {
     }
     return machine.result();

@@ -23,12 +23,14 @@ ProgramRun run_program_globes(std::uint64_t count, std::vector<std::uint8_t>* pi
     settings.on_frame = [&](std::uint64_t globes) {
         if (globes == 1) {
             result.rss_start_kib = resident_kib();
+            result.anonymous_start_kib = resident_kib("RssAnon");
             allocations_at_start = allocation_count();
             start = Clock::now();
         } else if (globes == count + 1) {
             end = Clock::now();
             result.allocations = allocation_count() - allocations_at_start;
             result.rss_end_kib = resident_kib();
+            result.anonymous_end_kib = resident_kib("RssAnon");
         }
     };
     headless::HeadlessMachine machine(std::move(settings));

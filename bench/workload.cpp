@@ -111,16 +111,17 @@ void GlobeSource::fill_vertices()
     }
 }
 
-long resident_kib()
+long resident_kib(const char* field)
 {
+    const std::size_t length = std::strlen(field);
     std::FILE* status = std::fopen("/proc/self/status", "r");
     if (status == nullptr)
         return -1;
     char line[256];
     long kib = -1;
     while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0) {
-            kib = std::strtol(line + 6, nullptr, 10);
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            kib = std::strtol(line + length + 1, nullptr, 10);
             break;
         }
     }

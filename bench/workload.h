@@ -97,11 +97,14 @@ struct ProgramRun {
     std::uint64_t allocations;  // operator new calls between those two moments
     long rss_start_kib;
     long rss_end_kib;
+    long anonymous_start_kib;  // of which anonymous memory: the heap, the stack and the like
+    long anonymous_end_kib;
 };
 ProgramRun run_program_globes(std::uint64_t count, std::vector<std::uint8_t>* picture);
 
-// Resident memory of this process in KiB, from /proc/self/status.
-long resident_kib();
+// Resident memory of this process in KiB, from /proc/self/status: all of it
+// (VmRSS), or the line named, such as "RssAnon".
+long resident_kib(const char* field = "VmRSS");
 // Operator new calls so far (the workload program counts them).
 std::uint64_t allocation_count();
 

@@ -145,15 +145,21 @@ int soak(std::uint64_t globes)
     const ProgramRun run = run_program_globes(globes, nullptr);
     std::printf("soak: %llu globes headless in %.2f s: %.0f globes/s\n", static_cast<unsigned long long>(globes),
                 run.seconds, static_cast<double>(globes) / run.seconds);
-    std::printf("soak: resident memory %ld KiB after the first globe, %ld KiB at the end (%+ld KiB)\n",
-                run.rss_start_kib, run.rss_end_kib, run.rss_end_kib - run.rss_start_kib);
+    std::printf("soak: resident memory %ld KiB after the first globe, %ld KiB at the end (%+ld KiB); of which "
+                "anonymous %ld KiB and %ld KiB (%+ld KiB)\n",
+                run.rss_start_kib, run.rss_end_kib, run.rss_end_kib - run.rss_start_kib, run.anonymous_start_kib,
+                run.anonymous_end_kib, run.anonymous_end_kib - run.anonymous_start_kib);
     std::printf("soak: allocations during the globes: %llu\n", static_cast<unsigned long long>(run.allocations));
-    // Allocations are counted exactly. Resident memory may still gain a page or
-    // two that a later globe is the first to touch (code, stack, or the fill's
-    // work list, reserved whole but resident only where used); which pages
-    // those are depends on the machine and the environment.
+    // Allocations are counted exactly, and a leak would grow the anonymous
+    // memory. That may still gain a page or two that a later globe is the first
+    // to touch (the stack, or the fill's work list, reserved whole but resident
+    // only where used). The binary's own pages are not counted: the first call
+    // of a routine after the first globe maps the 16 pages around it at once,
+    // and which routines share a page is up to the linker.
     constexpr long kFirstTouchSlackKib = 16;
-    return run.rss_end_kib - run.rss_start_kib > kFirstTouchSlackKib || run.allocations != 0 ? 1 : 0;
+    const bool grew =
+        run.anonymous_start_kib < 0 || run.anonymous_end_kib - run.anonymous_start_kib > kFirstTouchSlackKib;
+    return grew || run.allocations != 0 ? 1 : 0;
 }
 
 struct Entry {
@@ -229,7 +235,7 @@ int compare(const Options& options)
         return 0;
     const double program_seconds = median(program->seconds);
     if (floor != nullptr)
-        std::printf("vantoli / floor: %.2f (goal at most 1.4)\n", program_seconds / median(floor->seconds));
+        std::printf("vantoli / floor: %.2f (goal at most 1.35)\n", program_seconds / median(floor->seconds));
     if (fastest_peer != nullptr)
         std::printf("fastest peer (%s) / vantoli: %.2f (goal at least 2)\n", fastest_peer->contender->name(),
                     median(fastest_peer->seconds) / program_seconds);

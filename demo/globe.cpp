@@ -7,13 +7,6 @@ namespace vantoli::demo {
 
 namespace {
 
-// A line to two program variables, their stored single-precision values handed
-// on as they are: the same line as from their values widened to double.
-void line_to(const Single& x, const Single& y)
-{
-    line_to_single(x.stored(), y.stored());
-}
-
 // One family of eight ellipses, 31 vertices each, all starting and ending at the
 // family's common vertex, where the graphics cursor already stands.
 void draw_curves()
@@ -37,8 +30,8 @@ void draw_curves()
 }  // namespace
 
 // The current globe as a wireframe: great circles through its horizontal
-// diameter, then through its vertical one. Compiled on its own, not into the
-// globe loop, where the loop's other values crowd its registers.
+// diameter, then through its vertical one. Kept out of line, the one fast path
+// left in the program: the whole workload measures it (docs/speed.md).
 [[gnu::noinline]] void draw_globe()
 {
     set_pixel(center_x + radius, center_y);  // right end: where the first family starts

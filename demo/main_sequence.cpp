@@ -2,7 +2,6 @@
 #include "demo/program_state.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
-#include "services/machine.h"
 
 namespace vantoli::demo {
 
@@ -14,14 +13,10 @@ void clear_program_state()
         variable->clear();
 }
 
-void run_program(Machine& machine)
+void start_program()
 {
-    attach_machine(machine);
     clear_program_state();
-    try {
-        main_sequence();
-    } catch (const ProgramEnd&) {
-    }
+    main_sequence();
 }
 
 // From start-up to the endless globe loop.

@@ -2,8 +2,6 @@
 
 // The program: its main sequence, routines and key handlers.
 
-#include "services/machine.h"
-
 #include <cstdint>
 
 namespace vantoli::demo {
@@ -12,10 +10,9 @@ namespace vantoli::demo {
 // per vertex.
 inline constexpr std::uint64_t kLinesPerGlobe = 2 * 8 * 31;
 
-// Runs the program from a fresh start on `machine` until end_program. A
-// ProgramStop (a display operation that cannot go on) and anything the machine
-// throws to stop the run pass through.
-void run_program(Machine& machine);
+// The program from its first step, every variable 0; end_program ends it by
+// throwing. A back end runs it with run_program (services/machine.h).
+void start_program();
 
 void main_sequence();
 void title_screen();

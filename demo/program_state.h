@@ -4,10 +4,8 @@
 
 #include "services/keyboard_events.h"
 
-#include <bit>
 #include <compare>
-#include <concepts>
-#include <cstdint>
+#include <type_traits>
 
 namespace vantoli::demo {
 
@@ -39,13 +37,6 @@ public:
     friend bool operator==(const Single& variable, Number value)
     {
         check_events();
-        // Against a constant that a single holds exactly, other than zero (whose
-        // two signs are equal), equal values are equal bits: one integer compare,
-        // with no unordered case to test apart.
-        if (__builtin_constant_p(value) && value != 0 &&
-            static_cast<double>(static_cast<float>(value)) == static_cast<double>(value))
-            return std::bit_cast<std::uint32_t>(variable.m_value) ==
-                std::bit_cast<std::uint32_t>(static_cast<float>(value));
         return static_cast<double>(variable.m_value) == static_cast<double>(value);
     }
     template <typename Number>
@@ -54,36 +45,6 @@ public:
     {
         check_events();
         return static_cast<double>(variable.m_value) <=> static_cast<double>(value);
-    }
-    // The orderings the program writes, each as its own compare: through <=>,
-    // GCC tests the unordered case and the order apart, a branch more.
-    template <typename Number>
-    requires std::is_arithmetic_v<Number>
-    friend bool operator<(const Single& variable, Number value)
-    {
-        check_events();
-        return static_cast<double>(variable.m_value) < static_cast<double>(value);
-    }
-    template <typename Number>
-    requires std::is_arithmetic_v<Number>
-    friend bool operator<=(const Single& variable, Number value)
-    {
-        check_events();
-        return static_cast<double>(variable.m_value) <= static_cast<double>(value);
-    }
-    template <typename Number>
-    requires std::is_arithmetic_v<Number>
-    friend bool operator>(const Single& variable, Number value)
-    {
-        check_events();
-        return static_cast<double>(variable.m_value) > static_cast<double>(value);
-    }
-    template <typename Number>
-    requires std::is_arithmetic_v<Number>
-    friend bool operator>=(const Single& variable, Number value)
-    {
-        check_events();
-        return static_cast<double>(variable.m_value) >= static_cast<double>(value);
     }
 
     // Program start: every variable holds 0. Not a step.

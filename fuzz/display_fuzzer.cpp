@@ -6,16 +6,17 @@
 // as a broken canary (or as an AddressSanitizer report), and a display
 // operation that writes anything but what its arguments allow shows as a
 // difference from the operation's own rules. Lines, circles, fills and text are
-// also drawn by plain renderings of their rules (reference_drawing.h), which
+// also drawn by plain renderings of their rules (tests/reference_drawings.h), which
 // the screen must match pixel for pixel. Time per operation is bounded by
 // libFuzzer's -timeout (scripts/fuzz.sh), at most 64 operations an input.
 
-#include "reference_drawing.h"
 #include "services/display.h"
 #include "services/font.h"
+#include "services/inspection.h"
 #include "services/keyboard_events.h"
 #include "services/machine.h"
 #include "services/raster.h"
+#include "tests/reference_drawings.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -50,6 +51,8 @@ private:
 
 constexpr std::size_t kGuardSize = 4096;
 constexpr std::uint8_t kCanary = 0xA5;
+// Larger circles than this are not drawn by their rule: it would take too long.
+constexpr std::int64_t kMostReferenceRadius = 200000;
 
 // The mirror framebuffer with canary blocks on both sides.
 struct GuardedScreen {
@@ -429,7 +432,8 @@ private:
             raster::circle(m_mirror->screen, to_pixel(x), to_pixel(y), to_pixel(radius), to_colour(colour));
             expect_cursor(name, x, y);
             const Point centre = graphics_cursor();
-            m_has_reference = reference::circle(m_reference, centre.x, centre.y, to_pixel(radius), to_colour(colour));
+            m_has_reference = reference::circle(m_reference, centre.x, centre.y, to_pixel(radius), to_colour(colour),
+                                                kMostReferenceRadius);
             const std::int64_t reach = std::abs(to_pixel(radius));
             allowed.box = {centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach};
             allowed.colour = to_colour(colour);

@@ -1,7 +1,9 @@
 #include "services/display.h"
 
 #include "services/check_events.h"
+#include "services/display_instructions.h"
 #include "services/font.h"
+#include "services/inspection.h"
 #include "services/internal.h"
 #include "services/machine.h"
 #include "services/raster.h"
@@ -9,9 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 namespace vantoli {
 
@@ -165,28 +164,14 @@ std::uint64_t circle_pixels(std::int64_t r)
 [[gnu::always_inline]] inline void queue_line(Point to)
 {
     raster::Line* const line = state.next_line;
-#if defined(__x86_64__)
-    // The cursor is written as one 16-byte store, so that the next line's
-    // 16-byte load of it is forwarded from that store: from two 8-byte stores
-    // it could not be, and would wait for both to reach the cache.
-    const __m128i end = _mm_set_epi64x(to.y, to.x);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&line->x0),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state.graphics)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&line->x1), end);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state.graphics), end);
-    line->colour = state.foreground;
-#else
-    *line = {state.graphics.x, state.graphics.y, to.x, to.y, state.foreground};
-    state.graphics = to;
-#endif
+    display_instructions::store_line(*line, state.graphics, to, state.foreground);
     state.next_line = line + 1;
     if (line + 1 == state.line_event) [[unlikely]]
         serve_line_event();
 }
 
-// Whether a converted coordinate is within the raster layer's limit (unused where
-// the conversions have no fast path, as in the web build).
-[[maybe_unused]] constexpr bool within_limit(std::int64_t rounded)
+// Whether a converted coordinate is within the raster layer's limit.
+constexpr bool within_limit(std::int64_t rounded)
 {
     return static_cast<std::uint64_t>(rounded + raster::kCoordinateLimit) <=
         static_cast<std::uint64_t>(2 * raster::kCoordinateLimit);
@@ -208,30 +193,14 @@ std::int64_t limited_nearest(double value)
     return static_cast<std::int64_t>((value + kRounder) - kRounder);
 }
 
-// to_pixel of a single-precision value. Widening it to double is exact, so
-// converting it as it is rounds the same value the same way.
-std::int64_t single_to_pixel(float value)
-{
-#if defined(__x86_64__)
-    const std::int64_t rounded = _mm_cvtss_si64(_mm_set_ss(value));
-    if (within_limit(rounded)) [[likely]]
-        return rounded;
-#endif
-    return limited_nearest(value);
-}
-
 }  // namespace
 
 std::int64_t to_pixel(double value)
 {
-#if defined(__x86_64__)
-    // One conversion, which rounds in the current mode (to nearest, ties to even)
-    // and gives INT64_MIN for NaN and for anything beyond its range: every value
-    // it leaves within the limit is the answer.
-    const std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
+    // Every value the conversion instruction leaves within the limit is the answer.
+    const std::int64_t rounded = display_instructions::nearest_or_invalid(value);
     if (within_limit(rounded)) [[likely]]
         return rounded;
-#endif
     return limited_nearest(value);
 }
 
@@ -309,12 +278,6 @@ void line_to(double x, double y)
 {
     check_events();
     queue_line({to_pixel(x), to_pixel(y)});
-}
-
-void line_to_single(float x, float y)
-{
-    check_events();
-    queue_line({single_to_pixel(x), single_to_pixel(y)});
 }
 
 void draw_circle(double x, double y, double radius, double colour)

@@ -20,9 +20,6 @@ void print_line(std::string_view text);  // bytes are code-page-437 codes
 void set_pixel(double x, double y);
 void set_pixel(double x, double y, double colour);
 void line_to(double x, double y);
-// line_to for ends held in single precision: the same line as line_to with both
-// widened to double, rounded without the widening.
-void line_to_single(float x, float y);
 void draw_circle(double x, double y, double radius, double colour);
 void border_fill(double x, double y, double fill);
 void border_fill(double x, double y, double fill, double border);

@@ -4,6 +4,7 @@
 // back ends agree on.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vantoli {
@@ -40,6 +41,30 @@ inline constexpr std::uint8_t kScanF2 = function_key_scan(2);
 inline constexpr std::array<std::uint8_t, 26> kLetterScans{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
+// The keys every keyboard knows by name, as a character with its scan code.
+inline constexpr Key kKeyEnter{13, 28};
+inline constexpr Key kKeyEscape{27, 1};
+inline constexpr Key kKeyBackspace{8, 14};
+inline constexpr Key kKeyTab{9, 15};
+inline constexpr Key kKeySpace{' ', 57};
+
+// The arrow and editing keys: keys without a character, on their own block or
+// on the keypad with Num Lock off.
+enum class EditingKey : std::uint8_t { Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete };
+
+// The scan code of an arrow or editing key. Shift leaves it plain; Ctrl and Alt
+// give the enhanced keyboard's codes.
+constexpr std::uint8_t editing_key_scan(EditingKey key, KeyModifier modifier = KeyModifier::None)
+{
+    struct Scans {
+        std::uint8_t plain, ctrl, alt;
+    };
+    constexpr Scans kScans[] = {{71, 119, 151}, {72, 141, 152}, {73, 132, 153}, {75, 115, 155}, {77, 116, 157},
+                                {79, 117, 159}, {80, 145, 160}, {81, 118, 161}, {82, 146, 162}, {83, 147, 163}};
+    const Scans& scans = kScans[static_cast<std::size_t>(key)];
+    return modifier == KeyModifier::Ctrl ? scans.ctrl : modifier == KeyModifier::Alt ? scans.alt : scans.plain;
+}
+
 // The trap a key belongs to: F1 and F2 with or without Shift, Ctrl or Alt.
 // Returns -1 for every other key.
 constexpr int trap_index(Key key)
@@ -53,6 +78,10 @@ constexpr int trap_index(Key key)
     return -1;
 }
 
+static_assert(editing_key_scan(EditingKey::Home) == 71 &&
+              editing_key_scan(EditingKey::Down, KeyModifier::Ctrl) == 145 &&
+              editing_key_scan(EditingKey::Delete, KeyModifier::Alt) == 163 &&
+              editing_key_scan(EditingKey::Up, KeyModifier::Shift) == 72);
 static_assert(function_key_scan(1, KeyModifier::Shift) == 84 && function_key_scan(10, KeyModifier::Alt) == 113 &&
               function_key_scan(12, KeyModifier::Ctrl) == 138);
 

@@ -26,4 +26,13 @@ void attach_machine(Machine& machine)
     machine.start();
 }
 
+void run_program(Machine& machine, void (*program)())
+{
+    attach_machine(machine);
+    try {
+        program();
+    } catch (const ProgramEnd&) {
+    }
+}
+
 }  // namespace vantoli

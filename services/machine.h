@@ -1,12 +1,12 @@
 #pragma once
 
 // The seam between the services and a back end: the machine a back end
-// implements, and everything a back end calls. The program never includes it.
+// implements, and everything a back end calls. The program never includes it;
+// what only tests look at is in services/inspection.h.
 
 #include "services/framebuffer.h"
 #include "services/key.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -54,6 +54,11 @@ struct ProgramStop {
 // `machine`, which must outlive the run.
 void attach_machine(Machine& machine);
 
+// Runs `program` (demo::start_program) from a fresh start on `machine` until
+// end_program. A ProgramStop (a display operation that cannot go on) and
+// anything the machine throws to stop the run pass through.
+void run_program(Machine& machine, void (*program)());
+
 // Thread-safe: from the machine's own thread, at any moment.
 void press_key(Key key);
 void raise_attention(std::uint32_t machine_bits);
@@ -88,19 +93,5 @@ PaintedWork painted_work();
 // check_events hands kLineAlarmAttention to the machine.
 std::uint64_t line_count();
 void set_line_alarm(std::uint64_t count);
-
-struct TextCursor {
-    int row;     // 1-30
-    int column;  // 1-80
-};
-TextCursor text_cursor();
-struct Point {
-    std::int64_t x;
-    std::int64_t y;
-};
-Point graphics_cursor();
-Colour foreground();
-// The fill's work list; the default never runs out on a 640 x 480 screen.
-void set_fill_capacity(std::size_t spans);
 
 }  // namespace vantoli

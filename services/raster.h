@@ -2,7 +2,8 @@
 
 // The pure raster layer: shapes on a framebuffer passed in, in integer pixel
 // coordinates. No rounding, no cursors, no event checks: the display operations
-// add those.
+// add those. A file for each shape under raster/: lines, circles, the fill (and
+// its vector rows), text.
 
 #include "services/framebuffer.h"
 
@@ -16,7 +17,12 @@ namespace vantoli::raster {
 // so every product below fits in 64 bits.
 inline constexpr std::int64_t kCoordinateLimit = std::int64_t{1} << 28;
 
-void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour);
+// Sets a pixel if it is on the screen.
+inline void plot(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colour)
+{
+    if (Framebuffer::on_screen(x, y))
+        screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
+}
 
 // Both ends drawn, traced from the end with the smaller x. With extents a >= b,
 // pixel j = 0..a steps j along the longer axis and floor(j*b/a + 3/4) along the
@@ -82,9 +88,10 @@ private:
     };
     static_assert(sizeof(Span) == 8);
     // The fill from the seed (x, y), on screen and not a border pixel, with the row
-    // code `Row`; compiled apart for a fill in its border colour.
+    // code `Row`; compiled apart for a fill in its border colour (raster/fill_rows.h).
     template <typename Row, bool kFillIsBorder>
     bool fill_rows(Framebuffer& screen, int x, int y, Colour fill, Colour border);
+    // The same with the vector row code, built only where it applies (raster/fill_vector_rows.cpp).
     bool fill_vector_rows(Framebuffer& screen, int x, int y, Colour fill, Colour border);
 
     std::vector<Span> m_work;

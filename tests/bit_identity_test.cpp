@@ -174,7 +174,7 @@ TEST(BitIdentity, ScreensAndVerticesMatchTheRecordedRun)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.clock);
         RecordingMachine machine(c.hundredths, c.screens);
-        EXPECT_THROW(demo::run_program(machine), Stop);
+        EXPECT_THROW(run_program(machine, demo::start_program), Stop);
         for (std::size_t i = 0; i < kCheckpoints.size(); ++i)
             EXPECT_EQ(hex(machine.screens[i]), hex(c.screens[i]))
                 << "screen after globe " << kCheckpoints[i] << "; " << save_pictures(c, i, machine.mismatched[i].get());

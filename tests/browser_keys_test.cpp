@@ -54,10 +54,10 @@ TEST(BrowserKeys, PrintableCharactersAreThemselvesWithShiftApplied)
 TEST(BrowserKeys, NamedKeysAreCharactersOrScanCodes)
 {
     const Case cases[] = {
-        {"Enter", "Enter", N, N, N, Key{13, 0}},
-        {"Enter", "NumpadEnter", N, N, N, Key{13, 0}},
-        {"Escape", "Escape", N, N, N, Key{27, 0}},
-        {"Backspace", "Backspace", N, N, N, Key{8, 0}},
+        {"Enter", "Enter", N, N, N, Key{13, 28}},
+        {"Enter", "NumpadEnter", N, N, N, Key{13, 28}},
+        {"Escape", "Escape", N, N, N, Key{27, 1}},
+        {"Backspace", "Backspace", N, N, N, Key{8, 14}},
         {"Home", "Home", N, N, N, Key{0, 71}},
         {"ArrowUp", "ArrowUp", N, N, N, Key{0, 72}},
         {"PageUp", "PageUp", N, N, N, Key{0, 73}},
@@ -161,8 +161,8 @@ TEST(BrowserKeys, TheRuleSaysWhoTakesEachKey)
         {"x", "KeyX", N, N, N, Key{'x', 0}},
         {"X", "KeyX", Y, N, N, Key{'X', 0}},
         {"@", "KeyQ", N, N, N, Key{'@', 0}},
-        {"Escape", "Escape", N, N, N, Key{27, 0}},
-        {"Enter", "Enter", Y, N, N, Key{13, 0}},
+        {"Escape", "Escape", N, N, N, Key{27, 1}},
+        {"Enter", "Enter", Y, N, N, Key{13, 28}},
         {"ArrowLeft", "ArrowLeft", N, N, N, Key{0, 75}},
         {"ArrowLeft", "ArrowLeft", Y, N, N, Key{0, 75}},
         {" ", "Space", N, N, N, Key{' ', 0}},

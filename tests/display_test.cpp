@@ -1,6 +1,7 @@
 #include "services/display.h"
 
 #include "services/font.h"
+#include "services/inspection.h"
 #include "services/keyboard_events.h"
 #include "services/machine.h"
 #include "services/raster.h"
@@ -268,42 +269,6 @@ TEST_F(Display, GraphicsCursorFollowsEveryDrawingOperationOffScreen)
         EXPECT_EQ(lit_pixels(), test.next_line);
         EXPECT_EQ(graphics_cursor().x, 4);
         EXPECT_EQ(graphics_cursor().y, 2);
-    }
-}
-
-// line_to_single draws the line line_to draws from the same ends widened to
-// double, and leaves the cursor where that does: ties to even, the limits for
-// far and non-finite values.
-TEST_F(Display, LinesToSingleEndsMatchLinesToTheirWidenedValues)
-{
-    constexpr float kFar = 3e8f;  // beyond the raster layer's limit
-    const float ends[][2] = {
-        {2.5f, 3.5f},
-        {-2.5f, -3.5f},
-        {0.49999997f, 639.5f},
-        {319.50003f, 240.49998f},
-        {kFar, -kFar},
-        {1e30f, 5},
-        {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()},
-        {std::numeric_limits<float>::quiet_NaN(), 7},
-        {268435456.0f, -268435456.0f},    // the limit itself
-        {268435424.0f, -268435488.0f},    // the single below the limit, the one beyond it
-        {2147483648.0f, -2147483648.0f},  // 2^31: beyond 32 bits, and the least 32-bit integer
-        {3e9f, -3e9f},
-    };
-    for (const auto& end : ends) {
-        SCOPED_TRACE(text_of(end[0], ", ", end[1]));
-        clear_screen();
-        set_pixel(320, 240, 15);
-        line_to(static_cast<double>(end[0]), static_cast<double>(end[1]));
-        const std::vector<Pixel> wide = lit_pixels();
-        const Point wide_cursor = graphics_cursor();
-        clear_screen();
-        set_pixel(320, 240, 15);
-        line_to_single(end[0], end[1]);
-        EXPECT_EQ(lit_pixels(), wide);
-        EXPECT_EQ(graphics_cursor().x, wide_cursor.x);
-        EXPECT_EQ(graphics_cursor().y, wide_cursor.y);
     }
 }
 
@@ -811,9 +776,11 @@ void expect_cursor_in_range()
 TEST_F(Display, BadNumbersBecomeFarOffScreenPoints)
 {
     const std::vector<std::pair<double, std::int64_t>> cases = {
-        {kNaN, -kLimit},       {kInfinity, kLimit},     {-kInfinity, -kLimit},
-        {1e30, kLimit},        {-1e30, -kLimit},        {std::numeric_limits<double>::max(), kLimit},
-        {268435456.5, kLimit}, {-268435457.0, -kLimit},
+        {kNaN, -kLimit},        {kInfinity, kLimit},      {-kInfinity, -kLimit},
+        {1e30, kLimit},         {-1e30, -kLimit},         {std::numeric_limits<double>::max(), kLimit},
+        {268435456.5, kLimit},  {-268435457.0, -kLimit},  {268435456.0, kLimit},
+        {2147483648.0, kLimit}, {-2147483648.0, -kLimit}, {3e9, kLimit},
+        {-3e9, -kLimit},  // beyond 32 bits
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(text_of(value));

@@ -5,6 +5,7 @@
 
 #include "demo/program.h"
 #include "demo_support.h"
+#include "services/inspection.h"
 #include "services/machine.h"
 
 #include <string>
@@ -62,7 +63,7 @@ Moment probe(std::uint64_t stop_at)
 {
     StepProbe machine(stop_at);
     try {
-        demo::run_program(machine);
+        run_program(machine, demo::start_program);
     } catch (const StepProbe::Stop&) {
     }
     return {std::make_unique<Framebuffer>(screen()), demo::phase.stored(), machine.checks(), line_count()};

@@ -1,6 +1,7 @@
 #include "services/keyboard_events.h"
 
 #include "services/display.h"
+#include "services/inspection.h"
 #include "services/machine.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // two families, and later globes staying on their discs.
 
 #include "demo_support.h"
+#include "services/inspection.h"
 #include "services/machine.h"
 
 #include <algorithm>

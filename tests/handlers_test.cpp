@@ -3,6 +3,7 @@
 // landing at that step.
 
 #include "demo_support.h"
+#include "services/inspection.h"
 #include "services/machine.h"
 
 #include <algorithm>

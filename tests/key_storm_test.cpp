@@ -622,7 +622,7 @@ TEST(KeyStorm, TheModelsStepCountsAreTheProgramsOwn)
 {
     StepCounter counter;
     try {
-        vantoli::demo::run_program(counter);
+        vantoli::run_program(counter, vantoli::demo::start_program);
     } catch (const StepCounter::Stop&) {
     }
     ASSERT_NE(counter.phase_check(), 0u) << "phase 2 was never set";

@@ -190,6 +190,38 @@ TEST(RealTimePace, RestsUntilThePacedTimeHasPassed)
     }
 }
 
+// The rest the window and the page share: the work painted before it began is
+// not charged; a check that finds nothing new and no rest left has nothing to
+// do; a rest not yet over is the same rest at the next check, and gone once its
+// moment has passed; a restart (a wait for a person, or F1 or F2 cutting the
+// rest short) drops the rest and charges only what comes after.
+TEST(PacedRest, KeepsOneRestAcrossChecks)
+{
+    constexpr double kFill = 10'000.0 / 129'600;  // 77 ms at speed 2
+    const PaintedWork before{50'000, 500, 80};
+    pace::PacedRest rest(2, before, 100);
+    EXPECT_TRUE(rest.idle(before));
+    EXPECT_FALSE(rest.rest_until(before, 100).has_value()) << "what was painted before the pace is not charged";
+
+    const PaintedWork fill{60'000, 500, 80};
+    EXPECT_FALSE(rest.idle(fill));
+    ASSERT_EQ(rest.rest_until(fill, 100), std::optional(100 + kFill));
+    EXPECT_FALSE(rest.idle(fill)) << "a rest is left to take";
+    EXPECT_EQ(rest.rest_until(fill, 100.01), std::optional(100 + kFill)) << "the same rest, not charged again";
+    EXPECT_FALSE(rest.rest_until(fill, 100 + kFill).has_value()) << "its moment has come";
+    EXPECT_TRUE(rest.idle(fill));
+    EXPECT_NEAR(rest.paced(), kFill, 1e-12);
+
+    const PaintedWork next{70'000, 500, 80};
+    ASSERT_EQ(rest.rest_until(next, 100.1), std::optional(100 + 2 * kFill));
+    rest.restart(500);  // a key ended the rest at once, or a person kept the program waiting
+    EXPECT_TRUE(rest.idle(next));
+    EXPECT_FALSE(rest.rest_until(next, 500).has_value());
+    const PaintedWork after{80'000, 500, 80};
+    ASSERT_TRUE(rest.rest_until(after, 500).has_value());
+    EXPECT_NEAR(*rest.rest_until(after, 500), 500 + kFill, 1e-9) << "nothing of the time before the restart is made up";
+}
+
 // A paced run of the program that records, frame by frame, how many globes
 // were complete and, if asked, the screens.
 struct PacedFrames {

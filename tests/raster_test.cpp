@@ -1,6 +1,7 @@
 #include "services/raster.h"
 
 #include "tests/ascii_art.h"
+#include "tests/reference_drawings.h"
 #include "tests/screen_checks.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <numeric>
-#include <queue>
 #include <random>
 #include <sstream>
 #include <string>
@@ -43,74 +43,12 @@ std::vector<Pixel> sorted(std::vector<Pixel> pixels)
     return pixels;
 }
 
-// The on-screen pixels of the line from (x0, y0) to (x1, y1), straight from the
-// rule: traced from the end with the smaller x; with extents a >= b, pixel j
-// steps j along the longer axis and floor(j*b/a + 3/4) along the other. Only the
-// j whose longer-axis coordinate lies on the screen are visited, so any length
-// costs the same.
+// The on-screen pixels of the line from (x0, y0) to (x1, y1), straight from the rule.
 std::vector<Pixel> rule_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
 {
-    if (x1 < x0) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
-    const std::int64_t width = x1 - x0;
-    const std::int64_t height = y1 > y0 ? y1 - y0 : y0 - y1;
-    const std::int64_t direction_y = y1 >= y0 ? 1 : -1;
-    std::vector<Pixel> pixels;
-    const auto keep = [&](std::int64_t x, std::int64_t y) {
-        if (Framebuffer::on_screen(x, y))
-            pixels.emplace_back(x, y);
-    };
-    if (width == 0 && height == 0) {
-        keep(x0, y0);
-        return sorted(pixels);
-    }
-    // floor(j*b/a + 3/4) = floor((4jb + 3a) / 4a), all terms non-negative.
-    const auto other = [](std::int64_t j, std::int64_t a, std::int64_t b) { return (4 * j * b + 3 * a) / (4 * a); };
-    if (width >= height) {
-        for (std::int64_t x = 0; x < kScreenWidth; ++x) {
-            const std::int64_t j = x - x0;
-            if (j >= 0 && j <= width)
-                keep(x, y0 + direction_y * other(j, width, height));
-        }
-    } else {
-        for (std::int64_t y = 0; y < kScreenHeight; ++y) {
-            const std::int64_t j = direction_y * (y - y0);
-            if (j >= 0 && j <= height)
-                keep(x0 + other(j, height, width), y);
-        }
-    }
-    return sorted(pixels);
-}
-
-// The midpoint circle as its rule states it, lighting every reflection on screen.
-void rule_circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
-{
-    const auto light = [&](std::int64_t x, std::int64_t y) {
-        if (Framebuffer::on_screen(x, y))
-            screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
-    };
-    const auto light_all = [&](std::int64_t u, std::int64_t v) {
-        for (const std::int64_t su : {u, -u})
-            for (const std::int64_t sv : {v, -v}) {
-                light(cx + su, cy + sv);
-                light(cx + sv, cy + su);
-            }
-    };
-    std::int64_t u = 0;
-    std::int64_t v = r;
-    std::int64_t d = 1 - r;
-    light_all(u, v);
-    while (u < v) {
-        if (d >= 0) {
-            d += 2 - 2 * v;
-            v -= 1;
-        }
-        d += 2 * u + 3;
-        u += 1;
-        light_all(u, v);
-    }
+    auto screen = blank_screen();
+    vantoli::reference::line(*screen, x0, y0, x1, y1, kWhite);
+    return lit_pixels(*screen);
 }
 
 struct LineCase {
@@ -434,7 +372,7 @@ TEST(RasterCircle, HugeRadiiLightWhatTheWholeRecurrenceLights)
             actual->pixels.fill(kBlack);
             expected->pixels.fill(kBlack);
             raster::circle(*actual, cx, cy, r, kWhite);
-            rule_circle(*expected, cx, cy, r, kWhite);
+            vantoli::reference::circle(*expected, cx, cy, r, kWhite);
             ASSERT_TRUE(actual->pixels == expected->pixels) << "radius " << r << " centre (" << cx << ", " << cy << ")";
         }
     }
@@ -463,7 +401,7 @@ TEST(RasterCircle, RandomHugeCirclesLightWhatTheWholeRecurrenceLights)
         actual->pixels.fill(kBlack);
         expected->pixels.fill(kBlack);
         raster::circle(*actual, cx, cy, r, kWhite);
-        rule_circle(*expected, cx, cy, r, kWhite);
+        vantoli::reference::circle(*expected, cx, cy, r, kWhite);
         ASSERT_TRUE(actual->pixels == expected->pixels) << "radius " << r << " centre (" << cx << ", " << cy << ")";
     }
 }
@@ -481,7 +419,7 @@ TEST(RasterCircle, VeryLargeRadiiLightWhatTheWholeRecurrenceLights)
             actual->pixels.fill(kBlack);
             expected->pixels.fill(kBlack);
             raster::circle(*actual, cx, cy, r, kWhite);
-            rule_circle(*expected, cx, cy, r, kWhite);
+            vantoli::reference::circle(*expected, cx, cy, r, kWhite);
             EXPECT_FALSE(lit_pixels(*expected).empty());
             ASSERT_TRUE(actual->pixels == expected->pixels) << "radius " << r << " centre (" << cx << ", " << cy << ")";
         }
@@ -507,39 +445,11 @@ TEST(RasterCircle, LargestRadiusFinishes)
 // ring touches, everything from its leftmost to its rightmost pixel.
 std::unique_ptr<Framebuffer> expected_disc(std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour)
 {
-    std::vector<std::int64_t> left(static_cast<std::size_t>(2 * r + 1), r + 1);
-    std::vector<std::int64_t> right(static_cast<std::size_t>(2 * r + 1), -r - 1);
-    const auto note = [&](std::int64_t x, std::int64_t y) {
-        auto& l = left[static_cast<std::size_t>(y + r)];
-        auto& h = right[static_cast<std::size_t>(y + r)];
-        l = std::min(l, x);
-        h = std::max(h, x);
-    };
-    std::int64_t u = 0, v = r, d = 1 - r;
-    const auto note_all = [&] {
-        for (const std::int64_t su : {u, -u})
-            for (const std::int64_t sv : {v, -v}) {
-                note(su, sv);
-                note(sv, su);
-            }
-    };
-    note_all();
-    while (u < v) {
-        if (d >= 0) {
-            d += 2 - 2 * v;
-            v -= 1;
-        }
-        d += 2 * u + 3;
-        u += 1;
-        note_all();
-    }
     auto screen = blank_screen();
-    for (std::int64_t y = -r; y <= r; ++y) {
-        const auto row = static_cast<std::size_t>(y + r);
-        for (std::int64_t x = left[row]; x <= right[row]; ++x)
-            if (Framebuffer::on_screen(cx + x, cy + y))
-                screen->pixels[static_cast<std::size_t>((cy + y) * kScreenWidth + cx + x)] = colour;
-    }
+    const auto rows = vantoli::reference::circle_rows(cx, cy, r);
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (std::int64_t x = rows[row].first; x <= rows[row].second; ++x)
+            vantoli::reference::put(*screen, x, cy - r + static_cast<std::int64_t>(row), colour);
     return screen;
 }
 
@@ -870,33 +780,6 @@ TEST_P(RasterFill, FullScreen)
     }
 }
 
-// A plain 4-connected flood fill, one pixel at a time. Agrees with the scanline
-// fill whenever no pixel beyond the seed's row starts out in the fill colour.
-void flood(Framebuffer& screen, int seed_x, int seed_y, Colour fill, Colour border)
-{
-    if (screen.at(seed_x, seed_y) == border)
-        return;
-    std::vector<char> seen(screen.pixels.size(), 0);
-    std::queue<Pixel> work;
-    work.emplace(seed_x, seed_y);
-    seen[static_cast<std::size_t>(seed_y * kScreenWidth + seed_x)] = 1;
-    while (!work.empty()) {
-        const auto [x, y] = work.front();
-        work.pop();
-        screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = fill;
-        const Pixel neighbours[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& [nx, ny] : neighbours) {
-            if (!Framebuffer::on_screen(nx, ny))
-                continue;
-            const auto index = static_cast<std::size_t>(ny * kScreenWidth + nx);
-            if (seen[index] || screen.pixels[index] == border)
-                continue;
-            seen[index] = 1;
-            work.emplace(nx, ny);
-        }
-    }
-}
-
 // Whole-screen patterns that leave the most runs pending fill exactly the
 // 4-connected region with the default work list, which never runs out.
 TEST_P(RasterFill, WholeScreenPatternsNeverExhaustTheDefaultWorkList)
@@ -923,7 +806,7 @@ TEST_P(RasterFill, WholeScreenPatternsNeverExhaustTheDefaultWorkList)
                 if (pattern.is_border(x, y))
                     screen->pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = kBorderColour;
         auto expected = std::make_unique<Framebuffer>(*screen);
-        flood(*expected, 0, 0, kFillColour, kBorderColour);
+        vantoli::reference::fill(*expected, 0, 0, kFillColour, kBorderColour);
         EXPECT_TRUE(filler.fill(*screen, 0, 0, kFillColour, kBorderColour));
         EXPECT_TRUE(screen->pixels == expected->pixels);
     }
@@ -954,7 +837,7 @@ TEST_P(RasterFill, RandomMazesFillTheir4ConnectedRegion)
                             pixel = kFillColour;
                 const auto before = std::make_unique<Framebuffer>(*screen);
                 auto expected = std::make_unique<Framebuffer>(*screen);
-                flood(*expected, seed_x, seed_y, kFillColour, kBorderColour);
+                vantoli::reference::fill(*expected, seed_x, seed_y, kFillColour, kBorderColour);
                 const bool finished = filler.fill(*screen, seed_x, seed_y, kFillColour, kBorderColour);
                 EXPECT_TRUE(finished);
                 EXPECT_TRUE(screen->pixels == expected->pixels);
@@ -1005,7 +888,8 @@ TEST_P(RasterFill, FillsInTheirBorderColourPaintTheir4ConnectedRegion)
     raster::Filler filler = make_filler();
     const auto check = [&](Framebuffer& screen, Pixel seed) {
         auto expected = std::make_unique<Framebuffer>(screen);
-        flood(*expected, static_cast<int>(seed.first), static_cast<int>(seed.second), kBorderColour, kBorderColour);
+        vantoli::reference::fill(*expected, static_cast<int>(seed.first), static_cast<int>(seed.second), kBorderColour,
+                                 kBorderColour);
         const auto before = std::make_unique<Framebuffer>(screen);
         EXPECT_TRUE(filler.fill(screen, seed.first, seed.second, kBorderColour, kBorderColour));
         EXPECT_TRUE(screen.pixels == expected->pixels);

@@ -5,6 +5,7 @@
 
 #include "platform/headless/headless_machine.h"
 #include "services/display.h"
+#include "services/inspection.h"
 #include "services/keyboard_events.h"
 #include "services/machine.h"
 #include "services/raster.h"
@@ -410,6 +411,8 @@ TEST_F(RenderFaults, BadCommandLinesAreRefused)
         {"video twice", {"--video", "a.mp4", "--video", "b.mp4", "--speed", "2"}, "--video"},
         {"a video on standard output", {"--video", "-", "--speed", "2"}, "'-'"},
         {"a video of an unknown kind", {"--video", "clip.mov", "--speed", "2"}, "clip.mov"},
+        {"a video name with a newline", {"--video", "clip\n.mov", "--speed", "2"}, "'clip\\n.mov'"},
+        {"a picture name with a newline", {"--out", "frame\n.gif"}, "'frame\\n.gif'"},
         {"a video without --speed", {"--video", "clip.mkv"}, "--speed"},
         {"seconds without a paced speed", {"--frames", "frames", "--seconds", "5"}, "--seconds"},
         {"zero seconds", {"--video", "clip.mkv", "--speed", "2", "--seconds", "0"}, "--seconds '0'"},

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,7 +108,15 @@ TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::strin
 
 class RenderProgress : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(m_folder.empty()); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_folder.empty());
+        // A container without /dev/pts has no terminal to show the bar on.
+        const int probe = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (probe < 0)
+            GTEST_SKIP() << "no pseudo-terminal here: " << std::strerror(errno);
+        ::close(probe);
+    }
 
     test::ScratchFolder m_scratch{"vantoli-progress"};
     const fs::path& m_folder = m_scratch.path();

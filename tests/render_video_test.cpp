@@ -61,7 +61,7 @@ std::map<std::string, std::string> probe(const fs::path& video)
 // Every frame of a video or of a sequence of pictures, decoded to R, G, B bytes.
 std::vector<std::string> decoded_frames(const std::string& input)
 {
-    const std::string bytes = output_of("ffmpeg -v error -i " + input + " -f rawvideo -pix_fmt rgb24 -");
+    const std::string bytes = output_of("ffmpeg -nostdin -v error -i " + input + " -f rawvideo -pix_fmt rgb24 -");
     std::vector<std::string> frames;
     for (std::size_t at = 0; at + kFrameBytes <= bytes.size(); at += kFrameBytes)
         frames.push_back(bytes.substr(at, kFrameBytes));
@@ -160,7 +160,7 @@ TEST_F(RenderVideo, Mp4IsH264At640x480WithTheSkysBlue)
     EXPECT_GT(static_cast<double>(close), 0.95 * static_cast<double>(sky)) << close << " of " << sky;
 }
 
-// A .webm is VP9 at 640x480, with the same frames and duration.
+// A .webm is VP9 at 640x480 in the same colours, with the same frames and duration.
 TEST_F(RenderVideo, WebmIsVp9)
 {
     const Finished finished = render(
@@ -171,6 +171,8 @@ TEST_F(RenderVideo, WebmIsVp9)
     EXPECT_EQ(fields.at("width"), "640");
     EXPECT_EQ(fields.at("height"), "480");
     EXPECT_EQ(fields.at("pix_fmt"), "yuv420p");
+    EXPECT_EQ(fields.at("color_range"), "tv");
+    EXPECT_EQ(fields.at("color_space"), "bt709");
     const std::size_t frames = names_in(m_folder / "frames").size();
     EXPECT_EQ(fields.at("nb_read_frames"), std::to_string(frames));
     EXPECT_NEAR(std::stod(fields.at("duration")), static_cast<double>(frames) / 10, 0.11);

@@ -1,6 +1,6 @@
-// The tabled sines and cosines must be std::sin and std::cos of the very same
-// single-precision radians, bit for bit, and any other argument must still get
-// exactly theirs.
+// The tabled sines and cosines of a program variable must be std::sin and
+// std::cos of the very same single-precision radians, bit for bit, and any
+// other argument must still get exactly theirs.
 
 #include "demo/program_state.h"
 #include "demo/sines.h"
@@ -21,12 +21,10 @@ std::uint64_t bits(double value)
     return std::bit_cast<std::uint64_t>(value);
 }
 
+// Through a program variable holding it in single precision, as the globe
+// takes them (looked up by the stored bits).
 void expect_exact(double radians)
 {
-    EXPECT_EQ(bits(sine(radians)), bits(std::sin(radians))) << "sine";
-    EXPECT_EQ(bits(cosine(radians)), bits(std::cos(radians))) << "cosine";
-    // And through a program variable holding it in single precision, as the
-    // globe takes them (looked up by the stored bits).
     Single variable;
     variable = radians;
     const double stored = static_cast<float>(radians);
@@ -45,39 +43,38 @@ TEST(Sines, EveryAngleOfTheGlobeIsStdSinAndCosOfItsStoredRadians)
     }
 }
 
-// Every multiple of 6 degrees is served from the table, not only right: the
-// index it computes must land on its own entry.
+// Every multiple of 6 degrees is served from the table, not only right: its
+// slot must hold it, with std::sin and std::cos of it.
 TEST(Sines, EveryTabledArgumentIsFoundInTheTable)
 {
-    for (int degrees = 0; degrees <= 360; degrees += 6) {
-        SCOPED_TRACE("degrees " + std::to_string(degrees));
-        const double stored = static_cast<float>(static_cast<double>(degrees) * DEGREE_FACTOR);
-        const auto* entry = detail::sine_table.find(stored);
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->key, bits(stored));
-        const auto single = static_cast<float>(stored);
-        const std::uint32_t slot = detail::SineTable::slot(single);
-        ASSERT_TRUE(detail::sine_table.holds(slot, single));
-        EXPECT_EQ(bits(detail::sine_table.sine_in(slot)), bits(entry->sine));
-        EXPECT_EQ(bits(detail::sine_table.cosine_in(slot)), bits(entry->cosine));
+    for (int step = 0; step < detail::SineTable::kArguments; ++step) {
+        SCOPED_TRACE("degrees " + std::to_string(6 * step));
+        const float stored = static_cast<float>(static_cast<double>(6 * step) * DEGREE_FACTOR);
+        EXPECT_EQ(detail::tabled_radians(step), stored);
+        const std::uint32_t slot = detail::SineTable::slot(stored);
+        ASSERT_TRUE(detail::sine_table.holds(slot, stored));
+        EXPECT_EQ(bits(detail::sine_table.sine_in(slot)), bits(std::sin(static_cast<double>(stored))));
+        EXPECT_EQ(bits(detail::sine_table.cosine_in(slot)), bits(std::cos(static_cast<double>(stored))));
     }
 }
 
 TEST(Sines, ZeroGivesExactlyZeroAndOne)
 {
-    EXPECT_EQ(bits(sine(0.0)), bits(0.0));
-    EXPECT_EQ(bits(cosine(0.0)), bits(1.0));
+    Single zero;
+    zero = 0;
+    EXPECT_EQ(bits(sine(zero)), bits(0.0));
+    EXPECT_EQ(bits(cosine(zero)), bits(1.0));
 }
 
 TEST(Sines, OtherArgumentsGetStdSinAndCos)
 {
     const float at_12 = static_cast<float>(12.0 * DEGREE_FACTOR);
     const double cases[] = {
-        std::nextafter(static_cast<double>(at_12), 1.0),  // a hair above a tabled value
-        std::nextafter(at_12, 1.0f),                      // the next single above it
-        static_cast<double>(12.0f * 0.017453292f),        // the true degree factor
-        12.0 * static_cast<double>(DEGREE_FACTOR),        // the product not stored in single
-        -1.0,
+        std::nextafter(at_12, 1.0f),                // the next single above a tabled value
+        std::nextafter(at_12, 0.0f),                // and below it
+        static_cast<double>(12.0f * 0.017453292f),  // the true degree factor
+        -static_cast<double>(at_12),                // a tabled value's negative
+        -1.0,                                       // what an unused slot holds
         0.5,
         3.0,
         -0.2094384,
@@ -93,8 +90,6 @@ TEST(Sines, OtherArgumentsGetStdSinAndCos)
         SCOPED_TRACE(radians);
         expect_exact(radians);
     }
-    EXPECT_TRUE(std::isnan(sine(std::numeric_limits<double>::quiet_NaN())));
-    EXPECT_TRUE(std::isnan(cosine(std::numeric_limits<double>::quiet_NaN())));
     Single not_a_number;
     not_a_number = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE(std::isnan(sine(not_a_number)));

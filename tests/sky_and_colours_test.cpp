@@ -2,7 +2,9 @@
 // thirteen-colour cycle, the disc wiped under each globe, and the clock's seed.
 
 #include "demo_support.h"
+#include "services/inspection.h"
 #include "services/machine.h"
+#include "tests/reference_drawings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,38 +149,6 @@ TEST(ColourCycle, RunsThroughThirteenColoursAfterTheWhiteGlobe)
     EXPECT_EQ(colours, std::vector<Colour>(std::begin(expected), std::end(expected)));
 }
 
-// The pixels a midpoint circle of radius r around (cx, cy) lights, per row as the
-// leftmost and rightmost; the 4-connected inside of the ring spans between them.
-std::vector<std::pair<int, int>> ring_rows(int cx, int cy, int r)
-{
-    std::vector<std::pair<int, int>> rows(kScreenHeight, {kScreenWidth, -1});
-    const auto light = [&](int x, int y) {
-        if (y < 0 || y >= kScreenHeight)
-            return;
-        rows[static_cast<std::size_t>(y)].first = std::min(rows[static_cast<std::size_t>(y)].first, x);
-        rows[static_cast<std::size_t>(y)].second = std::max(rows[static_cast<std::size_t>(y)].second, x);
-    };
-    int u = 0;
-    int v = r;
-    int d = 1 - r;
-    for (;;) {
-        for (const int sx : {-1, 1})
-            for (const int sy : {-1, 1}) {
-                light(cx + sx * u, cy + sy * v);
-                light(cx + sx * v, cy + sy * u);
-            }
-        if (u >= v)
-            break;
-        if (d >= 0) {
-            d += 2 - 2 * v;
-            v -= 1;
-        }
-        d += 2 * u + 3;
-        u += 1;
-    }
-    return rows;
-}
-
 // Between the end of one globe and the first line of the next, the screen
 // changes only inside the new disc's ring (all blue now) and at the new globe's
 // right end.
@@ -196,10 +166,12 @@ TEST(DiscPreparation, ErasesExactlyTheInsideOfItsRing)
         const GlobePlace place = globe == 1 ? GlobePlace{150, 320, 240} : places[globe - 2];
 
         Framebuffer expected = *before.screen;
-        const auto rows = ring_rows(nearest(place.center_x), nearest(place.center_y), nearest(place.radius));
-        for (int y = 0; y < kScreenHeight; ++y)
-            for (int x = rows[static_cast<std::size_t>(y)].first; x <= rows[static_cast<std::size_t>(y)].second; ++x)
-                expected.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = 1;
+        const int cy = nearest(place.center_y);
+        const int r = nearest(place.radius);
+        const auto rows = reference::circle_rows(nearest(place.center_x), cy, r);
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            for (std::int64_t x = rows[row].first; x <= rows[row].second; ++x)
+                reference::put(expected, x, cy - r + static_cast<std::int64_t>(row), 1);
         // The right end as set_pixel rounds it, and the angle-0 vertex as stored in px.
         const int start_y = nearest(place.center_y);
         const int start_x = nearest(double(place.center_x) + place.radius);

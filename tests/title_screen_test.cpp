@@ -2,6 +2,7 @@
 // its empty rows, and the key that ends it.
 
 #include "demo_support.h"
+#include "services/inspection.h"
 #include "services/machine.h"
 
 #include <algorithm>

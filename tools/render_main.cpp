@@ -124,11 +124,6 @@ struct Plan {
     std::uint64_t frames_expected = 0;  // frames for the folder and the video, as estimated
 };
 
-std::string in_quotes(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
-
 // A count from 1 to `most`, or a UsageError naming the option.
 std::uint64_t count_option(std::string_view option, std::string_view text, std::uint64_t most = kMaxCount)
 {
@@ -189,12 +184,12 @@ Plan parse_options(int argc, char** argv)
         if (*path && (*path)->empty())
             throw UsageError{std::string(name) + " needs a file name"};
     if (options.out && !ends_in_png(*options.out) && !headless::is_standard_output(*options.out))
-        throw UsageError{"--out " + in_quotes(*options.out) + " is not a .png name (the picture is a PNG)"};
+        throw UsageError{"--out " + headless::quoted_path(*options.out) + " is not a .png name (the picture is a PNG)"};
     if (options.out && options.raw && headless::is_standard_output(*options.out) &&
         headless::is_standard_output(*options.raw))
         throw UsageError{"--out and --raw cannot both write to standard output"};
     if (options.video && !video::format_for(*options.video))
-        throw UsageError{"--video " + in_quotes(*options.video) +
+        throw UsageError{"--video " + headless::quoted_path(*options.video) +
                          " is not a video name (.mp4 for H.264, .webm for VP9, .mkv for lossless FFV1)"};
 
     headless::RunSettings& settings = plan.settings;

@@ -80,7 +80,7 @@ RunResult HeadlessMachine::run()
     }
     Outcome outcome = Outcome::Ended;
     try {
-        demo::run_program(*this);
+        run_program(*this, demo::start_program);
     } catch (const RunStop& stop) {
         outcome = stop.outcome;
     }

@@ -24,13 +24,13 @@ constexpr std::array<NamedKey, 17> kNamedKeys = {{
     {"F8", {0, function_key_scan(8)}},
     {"F9", {0, function_key_scan(9)}},
     {"F10", {0, function_key_scan(10)}},
-    {"Enter", {13, 28}},
-    {"Esc", {27, 1}},
-    {"Space", {' ', 57}},
-    {"Up", {0, 72}},
-    {"Down", {0, 80}},
-    {"Left", {0, 75}},
-    {"Right", {0, 77}},
+    {"Enter", kKeyEnter},
+    {"Esc", kKeyEscape},
+    {"Space", kKeySpace},
+    {"Up", {0, editing_key_scan(EditingKey::Up)}},
+    {"Down", {0, editing_key_scan(EditingKey::Down)}},
+    {"Left", {0, editing_key_scan(EditingKey::Left)}},
+    {"Right", {0, editing_key_scan(EditingKey::Right)}},
 }};
 
 // The most globes a moment can name: far beyond any run, and 496 times it still fits.

@@ -60,4 +60,29 @@ std::optional<double> RealTimePace::rest_until(const PaintedWork& totals, double
     return moment;
 }
 
+PacedRest::PacedRest(double globes_per_second, const PaintedWork& painted, double now)
+    : m_pace(globes_per_second)
+    , m_charged(painted)
+{
+    m_pace.skip_to(painted);
+    m_pace.anchor(now);
+}
+
+std::optional<double> PacedRest::rest_until(const PaintedWork& totals, double now)
+{
+    if (totals != m_charged) {
+        m_charged = totals;
+        m_until = m_pace.rest_until(totals, now);
+    }
+    if (m_until && *m_until <= now)
+        m_until.reset();
+    return m_until;
+}
+
+void PacedRest::restart(double now)
+{
+    m_pace.anchor(now);
+    m_until.reset();
+}
+
 }  // namespace vantoli::pace

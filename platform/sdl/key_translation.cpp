@@ -13,9 +13,33 @@ namespace {
 // Indexed by SDL scancode from SDL_SCANCODE_A (4) to SDL_SCANCODE_SLASH (56):
 // the letters, then the keys below.
 constexpr std::array<std::uint8_t, 27> kDigitsAndPunctuationScan = {
-    2,  3,  4,  5,  6,  7,  8,  9,  10, 11,          // 1-9, 0
-    28, 1,  14, 15, 57,                              // Enter, Esc, Backspace, Tab, Space
-    12, 13, 26, 27, 43, 43, 39, 40, 41, 51, 52, 53,  // - = [ ] \ # ; ' ` , . /
+    2,
+    3,
+    4,
+    5,
+    6,
+    7,
+    8,
+    9,
+    10,
+    11,  // 1-9, 0
+    kKeyEnter.scan,
+    kKeyEscape.scan,
+    kKeyBackspace.scan,
+    kKeyTab.scan,
+    kKeySpace.scan,
+    12,
+    13,
+    26,
+    27,
+    43,
+    43,
+    39,
+    40,
+    41,
+    51,
+    52,
+    53,  // - = [ ] \ # ; ' ` , . /
 };
 constexpr auto kMainBlockScan = [] {
     std::array<std::uint8_t, kLetterScans.size() + kDigitsAndPunctuationScan.size()> scans{};
@@ -49,22 +73,11 @@ Modifier ruling_modifier(Uint16 modifiers)
     return Modifier::None;
 }
 
-// Codes of a key without a character, plain and with Shift, Ctrl or Alt; 0
-// where that combination gives no key.
-struct ExtendedCodes {
-    std::uint8_t plain, shift, ctrl, alt;
-
-    std::uint8_t with(Modifier modifier) const
-    {
-        switch (modifier) {
-        case Modifier::None: return plain;
-        case Modifier::Shift: return shift;
-        case Modifier::Ctrl: return ctrl;
-        case Modifier::Alt: return alt;
-        }
-        return 0;
-    }
-};
+// Enter, or with Ctrl the line feed.
+Key enter(Modifier modifier)
+{
+    return modifier == Modifier::Ctrl ? Key{10, kKeyEnter.scan} : kKeyEnter;
+}
 
 // A key without a character, or nothing for code 0.
 std::optional<Key> extended(std::uint8_t scan)
@@ -89,19 +102,19 @@ std::optional<Key> function_key(SDL_Scancode scancode, Modifier modifier)
 struct NavigationKey {
     SDL_Scancode key;
     SDL_Scancode keypad;
-    ExtendedCodes codes;
+    EditingKey editing;
 };
 constexpr std::array<NavigationKey, 10> kNavigationKeys = {{
-    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, {71, 71, 119, 151}},
-    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, {72, 72, 141, 152}},
-    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, {73, 73, 132, 153}},
-    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, {75, 75, 115, 155}},
-    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, {77, 77, 116, 157}},
-    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, {79, 79, 117, 159}},
-    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, {80, 80, 145, 160}},
-    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, {81, 81, 118, 161}},
-    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, {82, 82, 146, 162}},
-    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, {83, 83, 147, 163}},
+    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, EditingKey::Home},
+    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, EditingKey::Up},
+    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, EditingKey::PageUp},
+    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, EditingKey::Left},
+    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, EditingKey::Right},
+    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, EditingKey::End},
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, EditingKey::Down},
+    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, EditingKey::PageDown},
+    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, EditingKey::Insert},
+    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, EditingKey::Delete},
 }};
 
 // The editing and arrow keys of their own block.
@@ -109,7 +122,7 @@ std::optional<Key> navigation_key(SDL_Scancode scancode, Modifier modifier)
 {
     for (const NavigationKey& key : kNavigationKeys)
         if (key.key == scancode)
-            return extended(key.codes.with(modifier));
+            return extended(editing_key_scan(key.editing, modifier));
     return std::nullopt;
 }
 
@@ -124,7 +137,7 @@ std::optional<Key> keypad_key(SDL_Scancode scancode, Uint16 modifiers, bool& han
     case SDL_SCANCODE_KP_MULTIPLY: return Key{'*', 55};
     case SDL_SCANCODE_KP_MINUS: return Key{'-', 74};
     case SDL_SCANCODE_KP_PLUS: return Key{'+', 78};
-    case SDL_SCANCODE_KP_ENTER: return Key{static_cast<std::uint8_t>(modifier == Modifier::Ctrl ? 10 : 13), 28};
+    case SDL_SCANCODE_KP_ENTER: return enter(modifier);
     default: break;
     }
     const bool digits = ((modifiers & KMOD_NUM) != 0) != ((modifiers & KMOD_SHIFT) != 0);
@@ -137,9 +150,9 @@ std::optional<Key> keypad_key(SDL_Scancode scancode, Uint16 modifiers, bool& han
             const std::uint8_t character = scancode == SDL_SCANCODE_KP_PERIOD
                 ? '.'
                 : static_cast<std::uint8_t>(scancode == SDL_SCANCODE_KP_0 ? '0' : '1' + (scancode - SDL_SCANCODE_KP_1));
-            return Key{character, key.codes.plain};
+            return Key{character, editing_key_scan(key.editing)};
         }
-        return extended(key.codes.with(modifier == Modifier::Shift ? Modifier::None : modifier));
+        return extended(editing_key_scan(key.editing, modifier));
     }
     handled = false;
     return std::nullopt;
@@ -150,11 +163,11 @@ std::optional<Key> control_key(SDL_Scancode scancode, Modifier modifier, bool& h
 {
     handled = true;
     switch (scancode) {
-    case SDL_SCANCODE_RETURN: return Key{static_cast<std::uint8_t>(modifier == Modifier::Ctrl ? 10 : 13), 28};
-    case SDL_SCANCODE_ESCAPE: return Key{27, 1};
-    case SDL_SCANCODE_BACKSPACE: return Key{static_cast<std::uint8_t>(modifier == Modifier::Ctrl ? 127 : 8), 14};
-    case SDL_SCANCODE_TAB: return modifier == Modifier::Shift ? Key{0, 15} : Key{9, 15};
-    case SDL_SCANCODE_SPACE: return Key{' ', 57};
+    case SDL_SCANCODE_RETURN: return enter(modifier);
+    case SDL_SCANCODE_ESCAPE: return kKeyEscape;
+    case SDL_SCANCODE_BACKSPACE: return modifier == Modifier::Ctrl ? Key{127, kKeyBackspace.scan} : kKeyBackspace;
+    case SDL_SCANCODE_TAB: return modifier == Modifier::Shift ? Key{0, kKeyTab.scan} : kKeyTab;
+    case SDL_SCANCODE_SPACE: return kKeySpace;
     default: handled = false; return std::nullopt;
     }
 }

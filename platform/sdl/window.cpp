@@ -5,6 +5,7 @@
 #include "platform/sdl/frame_exchange.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/layout.h"
+#include "platform/sdl/screen_picture.h"
 #include "platform/sdl/signal_watcher.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/sdl/x11_desktop.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +40,11 @@ constexpr std::array<Uint32, 16> kArgbPalette = [] {
     return argb;
 }();
 
+constexpr const char* kTitle = "vantoli";
+constexpr const char* kPausedTitle = "vantoli \u2014 paused";
+// How long the title says what became of Print Screen's picture.
+constexpr Clock::duration kNoticeTime = std::chrono::seconds(2);
+
 // The window's thread: the SDL window, its events and its frames.
 class Window {
 public:
@@ -58,6 +65,7 @@ private:
     void enter_fullscreen();
     void leave_fullscreen();
     void show_title(bool paused);
+    void save_screen();
     void show_frame(bool tick);
     void upload(const Framebuffer& frame, bool whole);
     int milliseconds_until(Clock::time_point moment) const;
@@ -78,16 +86,15 @@ private:
     X11Desktop m_desktop;
     bool m_sdl_started = false;
     bool m_fullscreen = false;
-    bool m_covering = false;  // full screen as a borderless window over the display
-    SDL_Rect m_windowed{};    // where the window was before it covered the display
-    bool m_paused_title = false;
+    bool m_covering = false;             // full screen as a borderless window over the display
+    SDL_Rect m_windowed{};               // where the window was before it covered the display
+    std::string m_shown_title = kTitle;  // what the title bar says now
+    std::string m_notice;                // a word about Print Screen's picture, in the title for a while
+    Clock::time_point m_notice_until{};
     bool m_repaint = false;
     bool m_reupload = false;
     std::unique_ptr<Framebuffer> m_uploaded = std::make_unique<Framebuffer>();  // what the texture holds
 };
-
-constexpr const char* kTitle = "vantoli";
-constexpr const char* kPausedTitle = "vantoli \u2014 paused";
 
 // Opens the full-screen window, its renderer and its texture; on failure says why.
 bool Window::open(std::string& error)
@@ -208,12 +215,7 @@ void Window::close()
     m_texture = nullptr;
     m_renderer = nullptr;
     m_window = nullptr;
-    // SDL wakes its event wait with events sent to the window over a second X
-    // connection; a given window may be gone before they arrive. SDL_Quit reads
-    // their errors back after it has put Xlib's own handler back, which would
-    // end the process with status 1: for a given window the process's end
-    // closes the connections instead.
-    if (m_sdl_started && !m_given_choice)
+    if (m_sdl_started)
         SDL_Quit();
     m_sdl_started = false;
 }
@@ -246,7 +248,9 @@ void Window::run()
             show_title(m_exchange.program_paused());
         }
         const bool idle = m_exchange.may_sleep_idle() && !m_repaint;
-        const int timeout = idle ? kIdleWaitMilliseconds : milliseconds_until(next_tick);
+        int timeout = idle ? kIdleWaitMilliseconds : milliseconds_until(next_tick);
+        if (!m_notice.empty())
+            timeout = std::min(timeout, milliseconds_until(m_notice_until));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeout) != 0) {
             do
@@ -290,6 +294,12 @@ void Window::handle(const SDL_Event& event)
         if (m_given_choice)
             break;  // a screensaver's keys are its daemon's: none reaches the program
         const SDL_Keysym& keysym = event.key.keysym;
+        // The machine's own key, as on a PC, where Print Screen gives the program nothing.
+        if (keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+            if (event.key.repeat == 0)
+                save_screen();
+            break;
+        }
         if (is_fullscreen_toggle(keysym.scancode, keysym.mod)) {
             if (event.key.repeat == 0)
                 toggle_fullscreen();
@@ -360,14 +370,33 @@ void Window::leave_fullscreen()
     SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
 }
 
-// "vantoli", or "vantoli — paused" while F2's pause waits for its key.
+// "vantoli", or "vantoli — paused" while F2's pause waits for its key; for
+// two seconds after Print Screen, what became of its picture.
 void Window::show_title(bool paused)
 {
-    if (paused == m_paused_title)
+    if (!m_notice.empty() && Clock::now() >= m_notice_until)
+        m_notice.clear();
+    const std::string title = !m_notice.empty() ? m_notice : paused ? kPausedTitle : kTitle;
+    if (title == m_shown_title)
         return;
-    m_paused_title = paused;
-    SDL_SetWindowTitle(m_window, paused ? kPausedTitle : kTitle);
-    m_desktop.set_title(paused ? kPausedTitle : kTitle);
+    m_shown_title = title;
+    SDL_SetWindowTitle(m_window, title.c_str());
+    m_desktop.set_title(title.c_str());
+}
+
+// Print Screen: the screen as the window shows it, as a PNG in the user's
+// Pictures folder; a failure is one line on stderr and in the title, and the
+// demo goes on either way.
+void Window::save_screen()
+{
+    const SavedPicture saved = save_picture(*m_uploaded, users_pictures_folder(), std::time(nullptr));
+    if (saved.saved) {
+        m_notice = std::string("vantoli \u2014 saved ") + saved.name;
+    } else {
+        std::fprintf(stderr, "vantoli: %s\n", saved.error.c_str());
+        m_notice = std::string("vantoli \u2014 ") + saved.error;
+    }
+    m_notice_until = Clock::now() + kNoticeTime;
 }
 
 // On a tick, asks the running program for a copy of its screen; shows the
@@ -465,7 +494,8 @@ int run_in_window(const WindowOptions& options)
     // A last resort: an X server that stops answering would keep the close from finishing.
     start_signal_watcher([] { exchange.request_close(); }, std::chrono::milliseconds(1500));
 
-    std::thread program([] { run_program_thread(demo::run_program, machine, exchange); });
+    std::thread program(
+        [] { run_program_thread([](Machine& on) { run_program(on, demo::start_program); }, machine, exchange); });
     // Starting the services clears the keyboard: take no key before that.
     exchange.wait_started();
     window.run();

@@ -25,10 +25,8 @@ FrameExchange::Clock::time_point moment_at(double seconds)
 void WindowMachine::start()
 {
     m_pace.reset();
-    m_charged = {};
     if (m_speed > 0) {
-        m_pace.emplace(m_speed);
-        m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
+        m_pace.emplace(m_speed, PaintedWork{}, seconds_since_epoch(FrameExchange::Clock::now()));
         raise_attention(kPaceAttention);
     }
     m_exchange.start();
@@ -52,8 +50,7 @@ void WindowMachine::wait_for_input()
     m_exchange.wait_for_input(paused);
     raise_attention(kPaceAttention);
     // The time spent waiting for a person is not made up afterwards.
-    m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
-    m_rest_until.reset();
+    m_pace->restart(seconds_since_epoch(FrameExchange::Clock::now()));
 }
 
 void WindowMachine::attend(std::uint32_t bits)
@@ -72,27 +69,15 @@ void WindowMachine::attend(std::uint32_t bits)
 void WindowMachine::rest()
 {
     const PaintedWork work = painted_work();
-    if (work == m_charged && !m_rest_until)
+    if (m_pace->idle(work))
         return;  // a step that drew nothing, with no rest left to take
-    const auto now = FrameExchange::Clock::now();
-    if (work != m_charged) {
-        m_charged = work;
-        const auto until = m_pace->rest_until(work, seconds_since_epoch(now));
-        m_rest_until = until ? std::optional(moment_at(*until)) : std::nullopt;
-    }
-    if (!m_rest_until)
+    const auto until = m_pace->rest_until(work, seconds_since_epoch(FrameExchange::Clock::now()));
+    if (!until)
         return;
-    if (*m_rest_until <= now) {
-        m_rest_until.reset();
-        return;
-    }
-    m_exchange.pace_until(*m_rest_until);
-    // F1 or F2 cuts the rest short: its handler runs at once, and the time
-    // not rested is not charged later.
-    if (trap_press_waiting()) {
-        m_pace->anchor(seconds_since_epoch(FrameExchange::Clock::now()));
-        m_rest_until.reset();
-    }
+    m_exchange.pace_until(moment_at(*until));
+    // F1 or F2 cuts the rest short: its handler runs at once.
+    if (trap_press_waiting())
+        m_pace->restart(seconds_since_epoch(FrameExchange::Clock::now()));
 }
 
 void run_program_thread(const std::function<void(Machine&)>& program, Machine& machine, FrameExchange& exchange)

@@ -43,9 +43,7 @@ private:
     FrameExchange& m_exchange;
     const double m_speed;
     const std::optional<std::int32_t> m_clock;
-    std::optional<pace::RealTimePace> m_pace;
-    PaintedWork m_charged;                                         // painted_work() when the pace last charged it
-    std::optional<FrameExchange::Clock::time_point> m_rest_until;  // when the next step may run
+    std::optional<pace::PacedRest> m_pace;
 };
 
 // The body of the program's thread: runs `program` on `machine` and tells the

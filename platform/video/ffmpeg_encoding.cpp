@@ -33,6 +33,7 @@ struct Recipe {
     std::array<std::pair<const char*, const char*>, 5> options;
 };
 
+// The container, encoder, pixels and options of a format.
 Recipe recipe_for(Format format)
 {
     switch (format) {
@@ -54,6 +55,7 @@ Recipe recipe_for(Format format)
     return {"matroska", "ffv1", "FFV1", AV_PIX_FMT_BGR0, {{{"level", "3"}, {"slicecrc", "1"}, {}, {}, {}}}};
 }
 
+// FFmpeg's words for one of its error codes.
 std::string describe(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -4,6 +4,7 @@
 #include "platform/video/encoding.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,14 +17,19 @@ namespace vantoli::video {
 
 namespace {
 
-// The folder the running renderer lives in.
+// The folder the running renderer lives in: from /proc, or where /proc is
+// not mounted (a bare chroot), from the name it was started by.
 std::filesystem::path own_folder()
 {
     std::array<char, PATH_MAX> name{};
     const ssize_t length = ::readlink("/proc/self/exe", name.data(), name.size() - 1);
-    if (length <= 0)
-        return {};
-    return std::filesystem::path(std::string(name.data(), static_cast<std::size_t>(length))).parent_path();
+    if (length > 0)
+        return std::filesystem::path(std::string(name.data(), static_cast<std::size_t>(length))).parent_path();
+    const auto* started_as = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    std::error_code problem;
+    const std::filesystem::path program =
+        started_as == nullptr ? std::filesystem::path() : std::filesystem::canonical(started_as, problem);
+    return problem ? std::filesystem::path() : program.parent_path();
 }
 
 // The module's entry point, loaded once: beside the renderer, as in the build,
@@ -33,7 +39,13 @@ StartEncoding load_module(std::string& error)
     static StartEncoding start = nullptr;
     if (start != nullptr)
         return start;
+    // Only ever from the renderer's own folder: a module found by a relative
+    // name could be any file where the renderer happens to run.
     const std::filesystem::path folder = own_folder();
+    if (!folder.is_absolute()) {
+        error = "cannot find the video module: the renderer's own folder is unknown";
+        return nullptr;
+    }
     const std::filesystem::path candidates[] = {folder / kModuleName,
                                                 (folder / VANTOLI_VIDEO_MODULE_DIR / kModuleName).lexically_normal()};
     for (const std::filesystem::path& candidate : candidates) {

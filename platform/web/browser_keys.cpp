@@ -15,19 +15,19 @@ struct NamedKey {
 
 // Keys known by their KeyboardEvent.key name, the same with any modifier.
 constexpr std::array<NamedKey, 13> kNamedKeys{{
-    {"Enter", {13, 0}},
-    {"Escape", {27, 0}},
-    {"Backspace", {8, 0}},
-    {"Home", {0, 71}},
-    {"ArrowUp", {0, 72}},
-    {"PageUp", {0, 73}},
-    {"ArrowLeft", {0, 75}},
-    {"ArrowRight", {0, 77}},
-    {"End", {0, 79}},
-    {"ArrowDown", {0, 80}},
-    {"PageDown", {0, 81}},
-    {"Insert", {0, 82}},
-    {"Delete", {0, 83}},
+    {"Enter", kKeyEnter},
+    {"Escape", kKeyEscape},
+    {"Backspace", kKeyBackspace},
+    {"Home", {0, editing_key_scan(EditingKey::Home)}},
+    {"ArrowUp", {0, editing_key_scan(EditingKey::Up)}},
+    {"PageUp", {0, editing_key_scan(EditingKey::PageUp)}},
+    {"ArrowLeft", {0, editing_key_scan(EditingKey::Left)}},
+    {"ArrowRight", {0, editing_key_scan(EditingKey::Right)}},
+    {"End", {0, editing_key_scan(EditingKey::End)}},
+    {"ArrowDown", {0, editing_key_scan(EditingKey::Down)}},
+    {"PageDown", {0, editing_key_scan(EditingKey::PageDown)}},
+    {"Insert", {0, editing_key_scan(EditingKey::Insert)}},
+    {"Delete", {0, editing_key_scan(EditingKey::Delete)}},
 }};
 
 // The number n of a key named "Fn", n from 1 to 12, else 0.

@@ -107,7 +107,7 @@ int main()
     const std::int32_t hold = web_hold_after_globes();
     vantoli::web::WebMachine machine(hold > 0 ? static_cast<std::uint64_t>(hold) : 0);
     try {
-        vantoli::demo::run_program(machine);
+        vantoli::run_program(machine, vantoli::demo::start_program);
     } catch (const vantoli::ProgramStop& stop) {
         machine.present();
         web_program_ended(stop.message);

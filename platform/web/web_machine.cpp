@@ -54,12 +54,8 @@ void WebMachine::follow_speed()
         return;
     m_speed = speed;
     m_pace.reset();
-    m_rest_until.reset();
     if (speed > 0) {
-        m_pace.emplace(speed);
-        m_charged = painted_work();
-        m_pace->skip_to(m_charged);  // what was drawn before is not charged
-        m_pace->anchor(now_seconds());
+        m_pace.emplace(speed, painted_work(), now_seconds());  // what was drawn before is not charged
         raise_attention(kPaceAttention);
     }
 }
@@ -70,20 +66,12 @@ void WebMachine::follow_speed()
 // what is left.
 void WebMachine::rest()
 {
-    const PaintedWork work = painted_work();
-    if (work != m_charged) {
-        m_charged = work;
-        m_rest_until = m_pace->rest_until(work, now_seconds());
-    }
-    if (!m_rest_until)
-        return;
     for (;;) {
         const double now_ms = web_now_ms();
-        const double until_ms = *m_rest_until * 1000;
-        if (now_ms >= until_ms) {
-            m_rest_until.reset();
+        const std::optional<double> until = m_pace->rest_until(painted_work(), now_ms / 1000);
+        if (!until)
             return;
-        }
+        const double until_ms = *until * 1000;
         const bool changed = !m_presented || screen_version() != m_presented_version;
         if (changed && now_ms - m_presented_ms >= kPacedFrameMs) {
             present();
@@ -100,10 +88,8 @@ void WebMachine::rest()
             // later. After any other key the next check rests again for what
             // is left.
             follow_speed();
-            if (m_pace && trap_press_waiting()) {
-                m_pace->anchor(now_seconds());
-                m_rest_until.reset();
-            }
+            if (m_pace && trap_press_waiting())
+                m_pace->restart(now_seconds());
             return;
         }
         m_last_yield_ms = web_now_ms();
@@ -160,7 +146,7 @@ void WebMachine::attend(std::uint32_t bits)
     }
     if (m_pace) {
         raise_attention(kPaceAttention);
-        if (painted_work() == m_charged && !m_rest_until)
+        if (m_pace->idle(painted_work()))
             return;  // a step that drew nothing: nothing to charge, and no need to look at the time
     }
     if (web_now_ms() - m_last_yield_ms >= kFrameMs) {
@@ -188,8 +174,7 @@ void WebMachine::wait_for_input()
     follow_speed();
     if (m_pace) {
         raise_attention(kPaceAttention);
-        m_pace->anchor(now_seconds());
-        m_rest_until.reset();
+        m_pace->restart(now_seconds());
     }
 }
 

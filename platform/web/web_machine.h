@@ -47,9 +47,7 @@ private:
     double m_last_yield_ms = 0;
     double m_presented_ms = 0;
     double m_speed = 0;
-    std::optional<pace::RealTimePace> m_pace;
-    PaintedWork m_charged;               // painted_work() when the pace last charged it
-    std::optional<double> m_rest_until;  // the pace's moment for the next step, in seconds
+    std::optional<pace::PacedRest> m_pace;
 };
 
 }  // namespace vantoli::web

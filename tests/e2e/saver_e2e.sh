@@ -10,6 +10,7 @@
 set -uo pipefail
 
 app=$1
+render=$2
 xwindow=$(dirname "$3")/vantoli-xwindow
 work=$(mktemp -d)
 # shellcheck source=x_session.sh
@@ -84,25 +85,6 @@ expect_black() {
   if [ "$black" = "$total" ]; then pass "$what"; else fail "$what: $((total - black)) of $total pixels not black"; fi
 }
 
-expect_exit() {
-  local expected=$1 seconds=$2 what=$3
-  wait_exit "$seconds"
-  if [ "$exit_status" = "$expected" ]; then
-    pass "$what (status $exit_status, $exit_ms ms)"
-  else
-    fail "$what: status $exit_status after $exit_ms ms, wanted $expected"
-    sed 's/^/     | /' "$work/app.err" | head -n 20
-  fi
-}
-
-expect_quiet_stderr() {
-  if [ -s "$work/app.err" ]; then
-    fail "$1: stderr holds:"; sed 's/^/     | /' "$work/app.err" | head -n 20
-  else
-    pass "$1"
-  fi
-}
-
 # Makes a window of GEOMETRY (WxH+X+Y); sets `holder_pid` and `given` (its id).
 make_window() {
   rm -f "$work/window-id"
@@ -161,6 +143,38 @@ wait "$holder_pid" 2>/dev/null
 holder_pid=
 expect_exit 0 5 "the window destroyed ends the demo"
 expect_quiet_stderr "nothing on stderr when the window goes"
+
+# --- The machine's key is an ordinary key: the program's steps are unchanged ---
+
+# In a 640x480 window the picture is 1:1. At 0.02 globes a second the sky and
+# its stars come at once and the first globe (radius 150, in the middle) takes
+# most of a minute: the strips above and below it are the renderer's after
+# the same clock and one key.
+"$render" --clock 12:00:00.00 --keys a --globes 1 --out "$work/first-globe.png" >/dev/null || exit 1
+make_window 640x480+0+0
+env --default-signal=INT "$app" --window-id "$given" --clock 12:00:00.00 --speed 0.02 </dev/null 2>"$work/app.err" &
+app_pid=$!
+for strip in 640x80+0+0 640x80+0+400; do
+  matched=false
+  for _ in $(seq 100); do
+    shot strip
+    if [ "$(compare -metric AE "$work/strip.png[$strip]" "$work/first-globe.png[$strip]" null: 2>&1 | awk '{print $1; exit}')" = 0 ]; then
+      matched=true
+      break
+    fi
+    sleep 0.1
+  done
+  if $matched; then
+    pass "the title went by on the machine's key: the stars in $strip are vantoli-render --clock 12:00:00.00 --keys a's"
+  else
+    fail "the stars in $strip are not vantoli-render --clock 12:00:00.00 --keys a's"
+  fi
+done
+kill -TERM "$app_pid"
+expect_exit 0 5 "SIGTERM ends it"
+kill "$holder_pid"
+wait "$holder_pid" 2>/dev/null
+holder_pid=
 
 # --- --root: XSCREENSAVER_WINDOW's window, else the root window ----------------
 

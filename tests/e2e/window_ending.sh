@@ -33,25 +33,6 @@ start_app() {
   [ -n "$window" ] && "$probe" wait-drawn 10000
 }
 
-expect_exit() {
-  local expected=$1 seconds=$2 what=$3
-  wait_exit "$seconds"
-  if [ "$exit_status" = "$expected" ]; then
-    pass "$what (status $exit_status, $exit_ms ms)"
-  else
-    fail "$what: status $exit_status after $exit_ms ms, wanted $expected"
-    sed 's/^/     | /' "$work/app.err" | head -n 20
-  fi
-}
-
-expect_quiet_stderr() {
-  if [ -s "$work/app.err" ]; then
-    fail "$1: stderr holds:"; sed 's/^/     | /' "$work/app.err" | head -n 20
-  else
-    pass "$1"
-  fi
-}
-
 echo "== how vantoli ends: $app"
 start_x 640x480
 

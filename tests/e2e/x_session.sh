@@ -41,3 +41,25 @@ wait_exit() {
   exit_ms=$(( ($(date +%s%N) - started) / 1000000 ))
   [ "$exit_status" != timeout ] || { kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=; }
 }
+
+# Waits up to `seconds` for the demo to end with status `expected`; on another
+# end, shows what it wrote on stderr ($work/app.err).
+expect_exit() {
+  local expected=$1 seconds=$2 what=$3
+  wait_exit "$seconds"
+  if [ "$exit_status" = "$expected" ]; then
+    pass "$what (status $exit_status, $exit_ms ms)"
+  else
+    fail "$what: status $exit_status after $exit_ms ms, wanted $expected"
+    sed 's/^/     | /' "$work/app.err" | head -n 20
+  fi
+}
+
+# The demo wrote nothing on stderr ($work/app.err).
+expect_quiet_stderr() {
+  if [ -s "$work/app.err" ]; then
+    fail "$1: stderr holds:"; sed 's/^/     | /' "$work/app.err" | head -n 20
+  else
+    pass "$1"
+  fi
+}

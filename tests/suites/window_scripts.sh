@@ -7,6 +7,7 @@
 window_scripts=(
   window_e2e.sh
   saver_e2e.sh
+  print_screen.sh
   pace_e2e.sh
   exit_cycles.sh
 )

@@ -5,7 +5,9 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, readPng, render, rendererTakes,
@@ -468,8 +470,8 @@ describe('the mouse', () => {
     await page.waitForTimeout(2500);
     assert.notEqual(await cursor(), 'none', 'the title waits: the pointer stays');
     await press(page, 'a');
-    await page.waitForTimeout(1000);
-    assert.notEqual(await cursor(), 'none', 'after a second it is still there');
+    await page.waitForTimeout(500);
+    assert.notEqual(await cursor(), 'none', 'half a second on it is still there');
     await page.waitForFunction(() => getComputedStyle(document.getElementById('screen')).cursor === 'none', null,
                                { timeout: 5000 });
     await page.mouse.move(box.x + 120, box.y + 110);
@@ -528,12 +530,30 @@ describe('on a phone', () => {
     await page.close();
   });
 
+  test('in full screen a tap on the picture while the globes run brings the bar back, and is no key', async () => {
+    const page = await openPage(phone.context, server.url, `?speed=max&clock=${clock}`);
+    await page.locator('#screen').tap();
+    await waitForLinesBeyond(page, linesPerGlobe);
+    await page.locator('#fullscreen').tap();
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('side')).visibility === 'hidden');
+    await page.locator('#screen').tap();
+    assert.equal(await page.locator('#side').isVisible(), true);
+    assert.equal(await keysPressed(page), 1, 'the tap was no key');
+    assert.equal(await state(page), 'running');
+    await page.screenshot({ path: screenshotPath('phone-full-screen-bar') });
+    await page.locator('#fullscreen').tap();
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.close();
+  });
+
   test('the whole canvas is visible at 4:3 in portrait and in landscape, with the on-screen keys', async () => {
     const globes = 40;
     const page = await openPage(phone.context, server.url, `?speed=max&clock=${clock}&test-hold-after-globes=${globes}`);
     await page.locator('#keys button[data-key=" "]').tap();
     await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe);
     await waitForState(page, 'waiting');
+    await page.locator('#speed').selectOption('2');  // the pictures show the default pace
     // A common phone, and a small one whose landscape leaves the screen the
     // room beside the controls.
     for (const [name, viewport, fills] of [['phone-portrait', { width: 390, height: 844 }, 'width'],
@@ -771,7 +791,7 @@ describe('around the canvas', () => {
     await page.mouse.move(10, 10);
     await page.mouse.move(20, 20);
     assert.equal(await side.isVisible(), true, 'a mouse move brings the bar back');
-    await page.waitForTimeout(2000);
+    await page.waitForTimeout(1000);
     assert.equal(await side.isVisible(), true, 'for a while');
     await page.waitForFunction(() => getComputedStyle(document.getElementById('side')).visibility === 'hidden',
                                null, { timeout: 3000 });
@@ -842,6 +862,18 @@ describe('around the canvas', () => {
     assert.deepEqual([...clip.body.subarray(0, 4)], [0x1a, 0x45, 0xdf, 0xa3], 'an EBML file');
     assert.ok(clip.body.includes(Buffer.from('webm')), 'of the WebM kind');
     assert.ok(clip.body.length > 1000, `${clip.body.length} bytes`);
+    // FFmpeg's reader finds the screen's video in it.
+    const folder = mkdtempSync(join(tmpdir(), 'vantoli-clip-'));
+    try {
+      const file = join(folder, clip.name);
+      writeFileSync(file, clip.body);
+      const probe = spawnSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,width,height', '-of',
+                                          'csv=p=0', file], { encoding: 'utf8' });
+      assert.equal(probe.status, 0, probe.stderr);
+      assert.equal(probe.stdout.trim(), 'video,640,480');
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
     assert.equal(await record.textContent(), 'Record');
     assert.equal(await state(page), 'running');
     assert.deepEqual(page.problems, []);

@@ -18,6 +18,7 @@ try {
   await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe);
   await waitForState(page, 'waiting');
   await page.locator('#speed').selectOption('2');  // the choice shows the default pace
+  await page.evaluate(() => document.activeElement.blur());  // no focus ring in the picture
   await page.setViewportSize({ width: 960, height: 600 });  // a wide window: the controls beside the screen
   await page.screenshot({ path: file });
   console.log(`wrote ${file}`);

@@ -1,18 +1,27 @@
 #pragma once
 
 // Plain drawings of the shapes straight from their rules, pixel by pixel, for
-// the fuzzer to hold the raster layer's faster ones against. They favour being
-// obviously right over speed; each returns false where it would take too long.
-// They stay out of the coverage that steers the fuzzer.
+// the tests and the fuzzer to hold the raster layer's faster ones against. They
+// favour being obviously right over speed. In the fuzzer they stay out of the
+// coverage that steers it, which should follow the code under test alone.
 
 #include "services/framebuffer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
 #include <vector>
+
+#if defined(__clang__)
+#define VANTOLI_REFERENCE_CODE [[gnu::noinline, clang::no_sanitize("coverage")]]
+#define VANTOLI_REFERENCE_LAMBDA __attribute__((no_sanitize("coverage")))
+#else
+#define VANTOLI_REFERENCE_CODE
+#define VANTOLI_REFERENCE_LAMBDA
+#endif
 
 namespace vantoli::reference {
 
@@ -26,8 +35,8 @@ inline void put(Framebuffer& screen, std::int64_t x, std::int64_t y, Colour colo
 // The line from its end with the smaller x: with extents a >= b, pixel j = 0..a
 // steps j along the longer axis and floor(j*b/a + 3/4) along the other. Only the
 // j that put the longer axis on the screen are visited.
-[[gnu::noinline, clang::no_sanitize("coverage")]] inline void
-line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour)
+VANTOLI_REFERENCE_CODE inline void line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                        std::int64_t y1, Colour colour)
 {
     if (x1 < x0) {
         std::swap(x0, x1);
@@ -57,23 +66,14 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
 }
 
 // The midpoint circle as its rule says: (u, v) from (0, r), d = 1 - r; while
-// u < v: if d >= 0, d += 2 - 2v and v -= 1; then d += 2u + 3, u += 1. Each (u, v)
-// reached lights (+-u, +-v) and (+-v, +-u) around the centre.
-[[gnu::noinline, clang::no_sanitize("coverage")]] inline bool circle(Framebuffer& screen, std::int64_t cx,
-                                                                     std::int64_t cy, std::int64_t r, Colour colour)
+// u < v: if d >= 0, d += 2 - 2v and v -= 1; then d += 2u + 3, u += 1. `reach`
+// gets each (u, v) reached, in order.
+template <typename Reach> VANTOLI_REFERENCE_CODE inline void midpoint_circle(std::int64_t r, Reach reach)
 {
-    if (r > 200000)
-        return false;
     std::int64_t u = 0;
     std::int64_t v = r;
     std::int64_t d = 1 - r;
-    const auto light = [&] {
-        for (const auto& [p, q] : {std::pair{u, v}, {v, u}})
-            for (const std::int64_t sx : {-1, 1})
-                for (const std::int64_t sy : {-1, 1})
-                    put(screen, cx + sx * p, cy + sy * q, colour);
-    };
-    light();
+    reach(u, v);
     while (u < v) {
         if (d >= 0) {
             d += 2 - 2 * v;
@@ -81,9 +81,51 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
         }
         d += 2 * u + 3;
         u += 1;
-        light();
+        reach(u, v);
     }
+}
+
+// The eight reflections of a reached (u, v) around (cx, cy): (+-u, +-v) and (+-v, +-u).
+template <typename Light>
+VANTOLI_REFERENCE_CODE inline void reflections(std::int64_t cx, std::int64_t cy, std::int64_t u, std::int64_t v,
+                                               Light light)
+{
+    for (const auto& [p, q] : {std::pair{u, v}, {v, u}})
+        for (const std::int64_t sx : {-1, 1})
+            for (const std::int64_t sy : {-1, 1})
+                light(cx + sx * p, cy + sy * q);
+}
+
+// The circle: each reflection of each point reached, where it is on screen.
+// False, with nothing drawn, for a radius beyond `most_radius`, which would take too long.
+VANTOLI_REFERENCE_CODE inline bool circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r,
+                                          Colour colour, std::int64_t most_radius = INT64_MAX)
+{
+    if (r > most_radius)
+        return false;
+    midpoint_circle(r, [&](std::int64_t u, std::int64_t v) VANTOLI_REFERENCE_LAMBDA {
+        reflections(cx, cy, u, v,
+                    [&](std::int64_t x, std::int64_t y) VANTOLI_REFERENCE_LAMBDA { put(screen, x, y, colour); });
+    });
     return true;
+}
+
+// For each row of a circle of radius r >= 0, from cy - r to cy + r, its leftmost
+// and rightmost pixel: what a fill seeded inside its ring paints, the ring included.
+inline std::vector<std::pair<std::int64_t, std::int64_t>> circle_rows(std::int64_t cx, std::int64_t cy, std::int64_t r)
+{
+    if (r < 0)
+        return {};
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows(static_cast<std::size_t>(2 * r + 1),
+                                                            {INT64_MAX, INT64_MIN});
+    midpoint_circle(r, [&](std::int64_t u, std::int64_t v) {
+        reflections(cx, cy, u, v, [&](std::int64_t x, std::int64_t y) {
+            auto& [left, right] = rows[static_cast<std::size_t>(y - (cy - r))];
+            left = std::min(left, x);
+            right = std::max(right, x);
+        });
+    });
+    return rows;
 }
 
 // The fill by runs: a run is a stretch of a row between border pixels. A run
@@ -91,16 +133,14 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
 // painted; the seed's run is painted first. Every run of the seed's row passes
 // the fill on whatever it holds; any other run does unless it is already wholly
 // of the fill colour.
-[[gnu::noinline, clang::no_sanitize("coverage")]] inline void fill(Framebuffer& screen, std::int64_t seed_x,
-                                                                   std::int64_t seed_y, Colour fill, Colour border)
+VANTOLI_REFERENCE_CODE inline void fill(Framebuffer& screen, std::int64_t seed_x, std::int64_t seed_y, Colour fill,
+                                        Colour border)
 {
     // Plain indexing throughout: a call to an instrumented helper would neither
     // be inlined here nor stay out of the coverage.
     Colour* const pixels = screen.pixels.data();
-    const auto at = [pixels](int x, int y) __attribute__((no_sanitize("coverage")))
-    {
-        return pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
-    };
+    const auto at = [pixels](int x, int y)
+                        VANTOLI_REFERENCE_LAMBDA { return pixels[static_cast<std::size_t>(y * kScreenWidth + x)]; };
     if (seed_x < 0 || seed_x >= kScreenWidth || seed_y < 0 || seed_y >= kScreenHeight ||
         at(static_cast<int>(seed_x), static_cast<int>(seed_y)) == border)
         return;
@@ -115,8 +155,7 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
     struct Run {
         int y, left, right;
     };
-    const auto run_at = [&](int x, int y) __attribute__((no_sanitize("coverage")))
-    {
+    const auto run_at = [&](int x, int y) VANTOLI_REFERENCE_LAMBDA {
         Run run{y, x, x};
         while (run.left > 0 && at(run.left - 1, y) != border)
             --run.left;
@@ -124,13 +163,11 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
             ++run.right;
         return run;
     };
-    const auto mark = [&](const Run& run) __attribute__((no_sanitize("coverage")))
-    {
+    const auto mark = [&](const Run& run) VANTOLI_REFERENCE_LAMBDA {
         for (int x = run.left; x <= run.right; ++x)
             reached[run.y * kScreenWidth + x] = fill_number;
     };
-    const auto paint = [&](const Run& run) __attribute__((no_sanitize("coverage")))
-    {
+    const auto paint = [&](const Run& run) VANTOLI_REFERENCE_LAMBDA {
         for (int x = run.left; x <= run.right; ++x)
             pixels[static_cast<std::size_t>(run.y * kScreenWidth + x)] = fill;
     };
@@ -163,8 +200,8 @@ line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::int64_t x1, std
 }
 
 // One character cell: glyph bits in the foreground, the rest colour 0.
-[[gnu::noinline, clang::no_sanitize("coverage")]] inline void
-glyph(Framebuffer& screen, int row, int column, const std::uint8_t (&bits)[kCellHeight], Colour foreground)
+VANTOLI_REFERENCE_CODE inline void glyph(Framebuffer& screen, int row, int column,
+                                         const std::uint8_t (&bits)[kCellHeight], Colour foreground)
 {
     for (int line = 0; line < kCellHeight; ++line)
         for (int bit = 0; bit < kCellWidth; ++bit)
@@ -174,7 +211,7 @@ glyph(Framebuffer& screen, int row, int column, const std::uint8_t (&bits)[kCell
 
 // Text rows 2 to `rows` (from 1) move up one row, pixel row by pixel row; row
 // `rows` turns colour 0.
-[[gnu::noinline, clang::no_sanitize("coverage")]] inline void scroll(Framebuffer& screen, int rows)
+VANTOLI_REFERENCE_CODE inline void scroll(Framebuffer& screen, int rows)
 {
     for (int y = 0; y < rows * kCellHeight; ++y) {
         const auto row = screen.row(y);
