@@ -48,10 +48,12 @@ cycle() {
   env --default-signal=INT LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' \
     FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$app" --speed "$speed" </dev/null >/dev/null 2>"$err" &
   app_pid=$!
-  if ! "$probe" expect-picture "$pictures/title.raw" 640x480+0+0 30000 >/dev/null; then
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-    echo "FAIL $way $moment --speed $speed: no title within 30 s"
+  if ! "$probe" expect-picture "$pictures/title.raw" 640x480+0+0 30000 >"$work/probe.out" 2>&1; then
+    local status=0
+    kill -0 "$app_pid" 2>/dev/null && kill -KILL "$app_pid"
+    wait "$app_pid" 2>/dev/null || status=$?
+    echo "FAIL $way $moment --speed $speed: no title within 30 s (the probe: $(tr '\n' ' ' <"$work/probe.out");" \
+      "the demo's status $status, stderr: $(head -c 600 "$err" | tr '\n' '|'))"
     return
   fi
   if [ "$moment" = globes ]; then
