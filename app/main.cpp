@@ -3,6 +3,7 @@
 #include "platform/command_line.h"
 #include "platform/sdl/window.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,17 +11,20 @@
 
 namespace {
 
+using vantoli::sdl::Filter;
 using vantoli::sdl::Scaling;
 using vantoli::sdl::WindowOptions;
 
-constexpr const char* kUsage = "usage: vantoli [--speed N] [--integer-scale] [--clock HH:MM:SS.CC]\n"
+constexpr const char* kUsage = "usage: vantoli [--speed N] [--window] [--scale N] [--integer-scale]\n"
+                               "               [--scaling sharp|nearest] [--clock HH:MM:SS.CC]\n"
                                "               [--root | --window-id ID]\n"
                                "       vantoli -h | --help | --version\n";
 
 constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with black bars and sharp pixels;\n"
-                              "Alt+Enter switches to a window and back. Any key leaves the title screen,\n"
-                              "F2 pauses, F1 says farewell and the next key ends it. Print Screen saves the\n"
-                              "screen as a PNG in your Pictures folder.\n"
+                              "Alt+Enter switches to a window and back. The window is the largest whole\n"
+                              "multiple of 640x480 within 90 % of the screen. Any key leaves the title\n"
+                              "screen, F2 pauses, F1 says farewell and the next key ends it. Print Screen\n"
+                              "saves the screen as a PNG in your Pictures folder.\n"
                               "\n"
                               "Keys typed while the globes run are kept, up to 16, as a keyboard buffer keeps\n"
                               "them: the next pause or farewell takes the oldest at once.\n"
@@ -29,8 +33,14 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "  --speed N        draw N globes a second on average (a decimal such as 0.5, 2\n"
                               "                   or 30; default 2, a pace a person can follow), or max: as\n"
                               "                   fast as the drawing goes\n"
+                              "  --window         start in a window rather than full screen\n"
+                              "  --scale N        start in a window N times 640x480 (a whole number; one too\n"
+                              "                   large for the screen is made to fit)\n"
                               "  --integer-scale  scale by the largest whole factor that fits, for even pixels\n"
                               "                   (default: as large as fits at 4:3)\n"
+                              "  --scaling nearest  at a scale that is not whole, nearest-neighbour: hard\n"
+                              "                   edges, pixels of uneven width (default: sharp, the largest\n"
+                              "                   whole factor and then linear, for pixels of even width)\n"
                               "  --clock HH:MM:SS.CC\n"
                               "                   the time of day the demo reads at start, which decides its\n"
                               "                   stars and globes: the same as vantoli-render's with that clock\n"
@@ -47,11 +57,17 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "Exit status: 0 when the demo ended or its window was closed, 1 if no display\n"
                               "could be opened or the demo stopped with an error, 2 for a bad command line.\n";
 
+// More than any screen takes: the window clamps what does not fit.
+constexpr std::uint64_t kLargestScale = 64;
+
 // The options; each is read in run below.
 constexpr vantoli::command_line::Option kOptions[] = {
-    {.name = "--speed", .takes_value = true},
-    {.name = "--integer-scale"},
-    {.name = "--clock", .takes_value = true},
+    {.name = "--speed", .takes_value = true},    // globes a second, or max
+    {.name = "--window"},                        // start in a window
+    {.name = "--scale", .takes_value = true},    // ... of that many times 640 x 480
+    {.name = "--integer-scale"},                 // whole factors only
+    {.name = "--scaling", .takes_value = true},  // sharp or nearest
+    {.name = "--clock", .takes_value = true},    // the time of day at start
     // xscreensaver passes its options with one dash.
     {.name = "--root", .short_name = "-root"},
     {.name = "--window-id", .short_name = "-window-id", .takes_value = true},
@@ -89,8 +105,22 @@ int run(int argc, char** argv)
             return usage_error(error);
         window.speed = *parsed;
     }
+    window.windowed = given->has("--window");
+    if (const auto scale = given->value("--scale")) {
+        const auto parsed = vantoli::command_line::parse_count("--scale", *scale, kLargestScale, error);
+        if (!parsed)
+            return usage_error(error);
+        window.scale = static_cast<int>(*parsed);
+        window.windowed = true;
+    }
     if (given->has("--integer-scale"))
         window.scaling = Scaling::integer;
+    if (const auto filter = given->value("--scaling")) {
+        if (*filter == "nearest")
+            window.filter = Filter::nearest;
+        else if (*filter != "sharp")
+            return usage_error(vantoli::command_line::bad_value("--scaling", *filter, "sharp or nearest"));
+    }
     if (const auto clock = given->value("--clock")) {
         window.clock = vantoli::command_line::parse_clock(*clock, error);
         if (!window.clock)

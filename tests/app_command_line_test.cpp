@@ -47,11 +47,11 @@ TEST_F(AppCommandLine, VersionAndHelp)
         SCOPED_TRACE(option);
         const Finished help = run_app({option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.starts_with("usage: vantoli [--speed N] [--integer-scale] [--clock HH:MM:SS.CC]\n"))
+        EXPECT_TRUE(help.out.starts_with("usage: vantoli [--speed N] [--window] [--scale N] [--integer-scale]\n"))
             << help.out;
-        for (const char* named :
-             {"  --speed N ", "  --integer-scale ", "  --clock HH:MM:SS.CC\n", "  --root ", "  --window-id ID ",
-              "XSCREENSAVER_WINDOW", "  -h, --help ", "  --version ", "Alt+Enter", "up to 16"})
+        for (const char* named : {"  --speed N ", "  --window ", "  --scale N ", "  --integer-scale ",
+                                  "  --scaling nearest ", "  --clock HH:MM:SS.CC\n", "  --root ", "  --window-id ID ",
+                                  "XSCREENSAVER_WINDOW", "  -h, --help ", "  --version ", "Alt+Enter", "up to 16"})
             EXPECT_NE(help.out.find(named), std::string::npos) << named;
         EXPECT_EQ(help.err, "");
     }
@@ -78,12 +78,24 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
         {{""}, "vantoli: unexpected argument '' (see --help)\n"},
         {{"--speed"}, "vantoli: --speed needs a value (see --help)\n"},
         {{"--speed", "2", "--speed", "3"}, "vantoli: --speed given twice (see --help)\n"},
+        {{"--window=1"}, "vantoli: --window takes no value (see --help)\n"},
+        {{"--scale"}, "vantoli: --scale needs a value (see --help)\n"},
+        {{"--scaling", "linear"}, "vantoli: bad --scaling 'linear' (sharp or nearest) (see --help)\n"},
+        {{"--scaling=Nearest"}, "vantoli: bad --scaling 'Nearest' (sharp or nearest) (see --help)\n"},
         {{"--clock"}, "vantoli: --clock needs a value (see --help)\n"},
         {{"--window-id"}, "vantoli: --window-id needs a value (see --help)\n"},
         {{"-window-id"}, "vantoli: --window-id needs a value (see --help)\n"},
         {{"--root", "-root"}, "vantoli: --root given twice (see --help)\n"},
         {{"--root=yes"}, "vantoli: --root takes no value (see --help)\n"},
     };
+    // A window's scale is a whole number of times 640 x 480, from 1 up.
+    for (const char* scale : {"0", "-1", "1.5", "two", "", "65"}) {
+        SCOPED_TRACE(std::string("--scale ") + scale);
+        const Finished finished = run_app({"--scale", scale});
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_TRUE(finished.err.starts_with(std::string("vantoli: bad --scale '") + scale + "'")) << finished.err;
+        EXPECT_EQ(finished.out, "");
+    }
     // A clock is HH:MM:SS.CC of one day; its wording is vantoli-render's.
     for (const char* clock : {"", "12:00:00", "24:00:00.00", "12:60:00.00", "12:00:60.00", "1:00:00.00", "12:00:00.100",
                               "12-00-00.00", "aa:00:00.00"}) {
@@ -139,6 +151,10 @@ TEST_F(AppCommandLine, GoodCommandLinesOpenTheWindow)
                                                       {"--speed", "max"},
                                                       {"--speed", "1e400"},
                                                       {"--speed", "30", "--integer-scale"},
+                                                      {"--window"},
+                                                      {"--scale", "2"},
+                                                      {"--scale=64", "--scaling", "nearest"},
+                                                      {"--scaling=sharp"},
                                                       {"--clock", "12:00:00.00"},
                                                       {"--clock=23:59:59.99", "--speed", "max"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));

@@ -91,6 +91,21 @@ public:
         }
     }
 
+    // Sleeps until woken, never asking for a frame, until the frame taken
+    // shows `wanted`; false once the program is over.
+    bool sleep_until_frame(const std::function<bool(const Framebuffer&)>& wanted)
+    {
+        for (;;) {
+            const std::uint64_t wakes = wake_count();
+            if (m_exchange.program_done())
+                return false;
+            m_frame = &m_exchange.take_frame().frame;
+            if (wanted(*m_frame))
+                return true;
+            sleep_until_woken(wakes);
+        }
+    }
+
     // Sleeps until the program is over; only its end wakes the window.
     void wait_done()
     {
@@ -490,6 +505,52 @@ TEST(FrameExchange, APacedMachineRestsAndATrapPressCutsTheRest)
     exchange.press(kKeyA);
     window.wait_done();
     EXPECT_EQ(report_outcome(exchange.outcome()), 0);
+}
+
+// A paced program hands the window each changed screen from its rests, and
+// the window asks for none: the first at once, and one drawn too soon after
+// it later in the same rest. A screen the window never got would hang the
+// test (and the watchdog ends it).
+TEST(FrameExchange, ARestingProgramHandsTheWindowItsFramesUnasked)
+{
+    std::atomic<bool> second_rest_over{false};
+    TwoThreadRun run(
+        [&](Machine& machine) {
+            attach_machine(machine);
+            set_pixel(0, 0, 1);
+            run.exchange().pace_until(Clock::now() + 1ms);
+            set_pixel(1, 0, 2);  // within a frame period of the first: held back
+            run.exchange().pace_until(Clock::now() + kEndless);
+            second_rest_over = true;
+        },
+        2);
+    FrameExchange& exchange = run.exchange();
+    FakeWindow& window = run.window();
+    ASSERT_TRUE(exchange.wait_started());
+    EXPECT_TRUE(exchange.program_serves_frames());
+    ASSERT_TRUE(window.sleep_until_frame([](const Framebuffer& frame) { return frame.at(0, 0) == 1; }));
+    ASSERT_TRUE(window.sleep_until_frame([](const Framebuffer& frame) { return frame.at(1, 0) == 2; }));
+    EXPECT_FALSE(second_rest_over) << "the second screen came within its rest, not after it";
+    exchange.press(kKeyA);  // ends the endless rest
+    window.wait_done();
+    EXPECT_TRUE(second_rest_over);
+    EXPECT_FALSE(exchange.program_serves_frames());
+}
+
+// At full speed the program never rests, and the window asks for its frames.
+TEST(FrameExchange, AFullSpeedProgramLeavesTheFramesToTheWindow)
+{
+    TwoThreadRun run([](Machine& machine) {
+        attach_machine(machine);
+        set_pixel(0, 0, 1);
+        wait_key();
+    });
+    FrameExchange& exchange = run.exchange();
+    ASSERT_TRUE(exchange.wait_started());
+    EXPECT_FALSE(exchange.program_serves_frames());
+    ASSERT_TRUE(run.window().show_until_waiting([](const Framebuffer& frame) { return frame.at(0, 0) == 1; }));
+    exchange.press(kKeyA);
+    run.window().wait_done();
 }
 
 TEST(FrameExchange, AProgramThatEndsWhileAFrameIsRequestedEndsTheRequest)

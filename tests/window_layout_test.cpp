@@ -1,4 +1,5 @@
-// Where the window puts the 640 x 480 picture, for outputs of every shape.
+// Where the window puts the 640 x 480 picture, for outputs of every shape, and
+// how large a window it opens.
 
 #include "platform/sdl/layout.h"
 
@@ -68,6 +69,32 @@ TEST(WindowLayout, NoOutputNoPicture)
         EXPECT_EQ(place_picture(0, 0, scaling), PictureRect{});
         EXPECT_EQ(place_picture(0, 480, scaling), PictureRect{});
         EXPECT_EQ(place_picture(640, -1, scaling), PictureRect{});
+    }
+}
+
+TEST(WindowFit, TheLargestWholeMultipleWithinNinetyPerCent)
+{
+    struct Case {
+        int width, height, requested;
+        WindowFit expected;
+    };
+    const Case cases[] = {
+        {1920, 1080, 0, {1280, 960, 2, false}},
+        {3840, 2160, 0, {2560, 1920, 4, false}},
+        {2560, 1440, 0, {1280, 960, 2, false}},  // 3x would be 1440 rows of 1296
+        {1366, 768, 0, {640, 480, 1, false}},
+        {640, 480, 0, {640, 480, 1, false}},  // nothing larger fits: 1x all the same
+        {512, 384, 0, {640, 480, 1, false}},
+        {1920, 1050, 0, {640, 480, 1, false}},  // a panel's 30 rows: 960 > 945
+        {3840, 2160, 2, {1280, 960, 2, false}},
+        {3840, 2160, 1, {640, 480, 1, false}},
+        {1920, 1080, 3, {1280, 960, 2, true}},  // clamped to what fits
+        {1366, 768, 5, {640, 480, 1, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " asking " +
+                     std::to_string(c.requested));
+        EXPECT_EQ(fit_window(c.width, c.height, c.requested), c.expected);
     }
 }
 

@@ -1,13 +1,17 @@
 #include "platform/sdl/frame_exchange.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vantoli::sdl {
 
-void FrameExchange::start()
+void FrameExchange::start(bool rests)
 {
     std::lock_guard lock(m_mutex);
     m_program_started = true;
+    m_program_rests = rests;
+    m_frame_held = false;
+    m_next_offer = Clock::now();
     // Starting cleared the attention word: a close that came before ends the first step.
     if (m_close_requested)
         raise_attention(kCloseAttention);
@@ -31,8 +35,10 @@ void FrameExchange::wait_for_input(bool paused)
     if (m_close_requested)
         throw ProgramEnd{};
     // The screen is whole between two steps: show it at once, since no frame
-    // is asked for while the program waits.
-    if (copy_screen())
+    // is asked for while the program waits. A window that is asking for no
+    // frames learns of the wait (and the pause) here too.
+    m_frame_held = false;
+    if (copy_screen() || m_program_rests)
         wake_window();
     answer_requests();
     m_program_waiting = true;
@@ -56,7 +62,6 @@ void FrameExchange::pace_until(Clock::time_point deadline)
         return m_close_requested || m_requests != m_answers || m_presses != presses || trap_press_waiting();
     };
     for (;;) {
-        const bool woken = m_program_sleep.wait_until(lock, deadline, disturbed);
         if (m_close_requested)
             throw ProgramEnd{};
         // The program is between two steps: its screen is whole.
@@ -64,8 +69,14 @@ void FrameExchange::pace_until(Clock::time_point deadline)
             copy_screen();
             answer_requests();
         }
-        if (!woken || m_presses != presses || trap_press_waiting())
+        const Clock::time_point now = Clock::now();
+        if (m_program_rests)
+            offer_frame(now);
+        if (now >= deadline || m_presses != presses || trap_press_waiting())
             return;
+        // A screen held back goes out when its frame period is over.
+        const Clock::time_point wake = m_frame_held ? std::min(deadline, m_next_offer) : deadline;
+        m_program_sleep.wait_until(lock, wake, disturbed);
     }
 }
 
@@ -153,6 +164,12 @@ void FrameExchange::request_close()
     wake_window();
 }
 
+bool FrameExchange::program_serves_frames()
+{
+    std::lock_guard lock(m_mutex);
+    return m_program_started && m_program_rests && !m_program_done;
+}
+
 bool FrameExchange::program_done()
 {
     std::lock_guard lock(m_mutex);
@@ -176,6 +193,27 @@ bool FrameExchange::copy_screen()
     m_copied_version = version;
     ++m_frame_number;
     return true;
+}
+
+// Hands the window the screen if it changed since the last copy and the
+// frame period since the last one is over; otherwise holds it back until
+// then. With the lock held.
+void FrameExchange::offer_frame(Clock::time_point now)
+{
+    if (screen_version() == m_copied_version) {
+        m_frame_held = false;
+        return;
+    }
+    if (now < m_next_offer) {
+        m_frame_held = true;
+        return;
+    }
+    copy_screen();
+    m_frame_held = false;
+    m_next_offer += kFramePeriod;
+    if (m_next_offer <= now)
+        m_next_offer = now + kFramePeriod;
+    wake_window();
 }
 
 // Every request so far is answered by the current copy. With the lock held.

@@ -43,6 +43,8 @@ public:
     // How long request_frame waits for the program's copy: a program in a long
     // step leaves the last frame showing rather than stall the window.
     static constexpr Clock::duration kCopyPatience = std::chrono::milliseconds(5);
+    // The window's frame period: a display's 60 Hz.
+    static constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16'667);
 
     explicit FrameExchange(Clock::duration copy_patience = kCopyPatience)
         : m_copy_patience(copy_patience)
@@ -51,8 +53,10 @@ public:
 
     // The program's side, on the program's thread.
 
-    // The services are attached: keys go to this run from now on.
-    void start();
+    // The services are attached: keys go to this run from now on. A program
+    // that `rests` (a paced one) hands the window its frames from its rests,
+    // and the window asks for none.
+    void start(bool rests = false);
     // Serves the attention bits of the window (kFrameAttention: copies the screen
     // when it changed). Throws ProgramEnd once the window is closing.
     void attend(std::uint32_t bits);
@@ -62,7 +66,9 @@ public:
     void wait_for_input(bool paused = false);
     // The paced sleep between two steps: sleeps until `deadline`, serving frame
     // requests meanwhile, and returns early once a key is pressed or a trap press
-    // waits for check_events. Throws ProgramEnd on a close.
+    // waits for check_events. A program that rests also hands the window each
+    // changed screen here, at most once a frame period, and wakes it. Throws
+    // ProgramEnd on a close.
     void pace_until(Clock::time_point deadline);
     // The program is over; the window stops once it sees this.
     void finish(ProgramOutcome outcome);
@@ -89,6 +95,8 @@ public:
     bool may_sleep_idle();
     // True while the program waits for input inside its pause.
     bool program_paused();
+    // True while a resting program hands the window its frames unasked.
+    bool program_serves_frames();
     // Hands a key to the services, once the program has started, and wakes a
     // sleeping program. Keys before the start are dropped: starting clears them.
     void press(Key key);
@@ -101,6 +109,7 @@ public:
 private:
     bool copy_screen();
     void answer_requests();
+    void offer_frame(Clock::time_point now);
     void wake_window();
 
     const Clock::duration m_copy_patience;
@@ -122,6 +131,9 @@ private:
     std::uint64_t m_answers = 0;                         // m_requests when the program last served them
     std::uint64_t m_presses = 0;                         // keys handed to the services, for pace_until's early return
 
+    bool m_program_rests = false;    // it hands the window its frames from its rests
+    bool m_frame_held = false;       // ... and holds back a changed screen until m_next_offer
+    Clock::time_point m_next_offer;  // when it may hand the window the next one
     bool m_program_started = false;  // the services are attached: keys go to this run
     bool m_program_waiting = false;  // in wait_for_input: the latest copy is the whole screen
     bool m_program_paused = false;   // ... and the wait is the pause's

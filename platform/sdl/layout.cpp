@@ -30,4 +30,18 @@ PictureRect place_picture(int width, int height, Scaling scaling)
     return picture;
 }
 
+WindowFit fit_window(int width, int height, int requested)
+{
+    // 640k <= 0.9 w and 480k <= 0.9 h, in whole numbers.
+    const long long fits =
+        std::min(9LL * std::max(width, 0) / (10LL * kScreenWidth), 9LL * std::max(height, 0) / (10LL * kScreenHeight));
+    const int largest = static_cast<int>(std::max(fits, 1LL));
+    WindowFit fit;
+    fit.scale = requested > 0 ? std::min(requested, largest) : largest;
+    fit.clamped = requested > largest;
+    fit.width = kScreenWidth * fit.scale;
+    fit.height = kScreenHeight * fit.scale;
+    return fit;
+}
+
 }  // namespace vantoli::sdl

@@ -5,6 +5,7 @@
 #include "platform/sdl/frame_exchange.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/layout.h"
+#include "platform/sdl/picture_painter.h"
 #include "platform/sdl/screen_picture.h"
 #include "platform/sdl/signal_watcher.h"
 #include "platform/sdl/window_machine.h"
@@ -29,16 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16'667);
+constexpr Clock::duration kFramePeriod = FrameExchange::kFramePeriod;
 constexpr int kIdleWaitMilliseconds = 500;  // a safety net: whatever needs the window wakes it
-
-// The colour indices as the texture's ARGB pixels.
-constexpr std::array<Uint32, 16> kArgbPalette = [] {
-    std::array<Uint32, 16> argb{};
-    for (std::size_t i = 0; i < argb.size(); ++i)
-        argb[i] = 0xFF000000u | kPalette[i];
-    return argb;
-}();
 
 constexpr const char* kTitle = "vantoli";
 constexpr const char* kPausedTitle = "vantoli \u2014 paused";
@@ -50,8 +43,11 @@ class Window {
 public:
     Window(FrameExchange& exchange, const WindowOptions& options)
         : m_exchange(exchange)
-        , m_scaling(options.scaling)
         , m_given_choice(options.given_window)
+        , m_scaling(options.scaling)
+        , m_filter(options.filter)
+        , m_windowed_at_start(options.windowed)
+        , m_scale(options.scale)
     {
     }
 
@@ -60,6 +56,10 @@ public:
     void run();
 
 private:
+    bool open_own(std::string& error);
+    bool open_given(std::string& error);
+    void give_title_key();
+
     void handle(const SDL_Event& event);
     void toggle_fullscreen();
     void enter_fullscreen();
@@ -67,22 +67,24 @@ private:
     void show_title(bool paused);
     void save_screen();
     void show_frame(bool tick);
-    void upload(const Framebuffer& frame, bool whole);
+    bool paint(const Framebuffer& frame, bool whole);
+    SDL_Rect windowed_place();
     int milliseconds_until(Clock::time_point moment) const;
 
-    bool open_own(std::string& error);
-    bool open_given(std::string& error);
-    void give_title_key();
-
     FrameExchange& m_exchange;
-    Scaling m_scaling;
     std::optional<GivenWindowChoice> m_given_choice;  // set: a screensaver's window, with no keyboard
     GivenWindow m_given;
     bool m_title_key_given = false;
+    Scaling m_scaling;
+    Filter m_filter;
+    bool m_windowed_at_start;
+    int m_scale;
     Uint32 m_wake_event = 0;
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
+    SDL_Surface* m_surface = nullptr;  // the window's surface the painter last laid out for
+    SDL_Surface* m_shadow = nullptr;   // 32-bit pixels for a window surface of another depth
+    PicturePainter m_painter;
+    std::array<SDL_Rect, PicturePainter::kMaxRectangles> m_shown_rectangles{};
     X11Desktop m_desktop;
     bool m_sdl_started = false;
     bool m_fullscreen = false;
@@ -92,22 +94,15 @@ private:
     std::string m_notice;                // a word about Print Screen's picture, in the title for a while
     Clock::time_point m_notice_until{};
     bool m_repaint = false;
-    bool m_reupload = false;
-    std::unique_ptr<Framebuffer> m_uploaded = std::make_unique<Framebuffer>();  // what the texture holds
 };
 
-// Opens the full-screen window, its renderer and its texture; on failure says why.
+// Opens the window, full screen or at its windowed size; on failure says why.
 bool Window::open(std::string& error)
 {
     // The real displays only: without them SDL would quietly run on an
     // invisible off-screen driver. SDL_VIDEODRIVER in the environment still wins.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "x11,wayland" : "x11");
-    // The software renderer through shared memory: no GL threads, the cheapest present.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
@@ -122,25 +117,17 @@ bool Window::open(std::string& error)
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail();
     m_sdl_started = true;
+    // On X the window's surface goes to the server through shared memory, the
+    // cheapest way, rather than through a GL texture of the whole window.
+    // Other drivers have no surface of their own and get SDL's texture.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!(m_given_choice ? open_given(error) : open_own(error)))
         return false;
-    m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-    if (m_renderer == nullptr)
-        return fail();
-    // The texture in the window's own format where that is 32-bit RGB, so that
-    // showing it is a plain copy rather than a conversion of every pixel.
-    const Uint32 format = SDL_GetWindowPixelFormat(m_window) == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
-                                                                                       : SDL_PIXELFORMAT_ARGB8888;
-    m_texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-    if (m_texture == nullptr)
-        return fail();
-    // Every pixel is opaque: a plain copy, not the per-pixel blend SDL gives a
-    // texture with an alpha channel by default.
-    SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
     m_wake_event = SDL_RegisterEvents(1);
     if (m_wake_event == static_cast<Uint32>(-1))
         return fail();
-    upload(m_exchange.take_frame().frame, true);  // black until the program's first frame
+    m_repaint = true;  // black until the program's first frame
     // SDL's event queue takes pushed events from any thread.
     m_exchange.connect_window([wake_event = m_wake_event] {
         SDL_Event event{};
@@ -150,10 +137,10 @@ bool Window::open(std::string& error)
     return true;
 }
 
-// A window of its own, full screen.
+// A window of its own, full screen or at its windowed size.
 bool Window::open_own(std::string& error)
 {
-    // Hidden until it has its full-screen place, so that nothing flashes.
+    // Hidden until it has its place, so that nothing flashes.
     m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (m_window == nullptr) {
@@ -166,7 +153,13 @@ bool Window::open_own(std::string& error)
     if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &display) == 0 && display.w >= kScreenWidth &&
         display.h >= kScreenHeight)
         SDL_SetWindowMinimumSize(m_window, kScreenWidth, kScreenHeight);
-    enter_fullscreen();
+    const SDL_Rect windowed = windowed_place();
+    SDL_SetWindowSize(m_window, windowed.w, windowed.h);
+    SDL_SetWindowPosition(m_window, windowed.x, windowed.y);
+    if (m_windowed_at_start)
+        leave_fullscreen();
+    else
+        enter_fullscreen();
     SDL_ShowWindow(m_window);
     return true;
 }
@@ -200,20 +193,37 @@ void Window::give_title_key()
         m_exchange.press(*space);
 }
 
+// The window's size and place out of full screen: the largest whole multiple
+// of the picture within 90 % of the desktop's usable area (without the
+// panels a window manager reserves), or the multiple asked for where it fits;
+// centred in that area.
+SDL_Rect Window::windowed_place()
+{
+    SDL_Rect usable{};
+    const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        usable = {0, 0, kScreenWidth, kScreenHeight};
+    const WindowFit fit = fit_window(usable.w, usable.h, m_scale);
+    if (fit.clamped) {
+        std::fprintf(stderr, "vantoli: --scale %d does not fit the screen: the window is %dx%d, %d times 640x480\n",
+                     m_scale, fit.width, fit.height, fit.scale);
+        m_scale = fit.scale;  // said once
+    }
+    return {usable.x + (usable.w - fit.width) / 2, usable.y + (usable.h - fit.height) / 2, fit.width, fit.height};
+}
+
 // Closes whatever open() opened, and SDL with it.
 void Window::close()
 {
     m_exchange.disconnect_window();
-    if (m_texture != nullptr)
-        SDL_DestroyTexture(m_texture);
-    if (m_renderer != nullptr)
-        SDL_DestroyRenderer(m_renderer);
+    if (m_shadow != nullptr)
+        SDL_FreeSurface(m_shadow);
+    m_shadow = nullptr;
+    m_surface = nullptr;
     if (m_given_choice)
         m_given.release(m_window);
     else if (m_window != nullptr)
         SDL_DestroyWindow(m_window);
-    m_texture = nullptr;
-    m_renderer = nullptr;
     m_window = nullptr;
     if (m_sdl_started)
         SDL_Quit();
@@ -229,8 +239,9 @@ int Window::milliseconds_until(Clock::time_point moment) const
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-// Pumps events until the program is over; frames go out on the window's own
-// 60 Hz beat while the program runs, and at once when it settles into a wait.
+// Pumps events until the program is over. Frames go out on the window's own
+// 60 Hz beat while the program runs at full speed; a paced program hands them
+// over from its rests, and one that waits, at once.
 void Window::run()
 {
     Clock::time_point next_tick = Clock::now();
@@ -247,7 +258,9 @@ void Window::run()
         } else {
             show_title(m_exchange.program_paused());
         }
-        const bool idle = m_exchange.may_sleep_idle() && !m_repaint;
+        const bool waiting = m_exchange.may_sleep_idle();
+        const bool served = m_exchange.program_serves_frames();
+        const bool idle = (waiting || served) && !m_repaint;
         int timeout = idle ? kIdleWaitMilliseconds : milliseconds_until(next_tick);
         if (!m_notice.empty())
             timeout = std::min(timeout, milliseconds_until(m_notice_until));
@@ -258,13 +271,15 @@ void Window::run()
             while (SDL_PollEvent(&event) != 0);
         }
         const Clock::time_point now = Clock::now();
+        // The beat runs in either case, so that a repaint that must wait for
+        // the window's surface is tried again once a frame, not in a spin.
         const bool tick = now >= next_tick;
         if (tick) {
             next_tick += kFramePeriod;
             if (next_tick <= now)
                 next_tick = now + kFramePeriod;
         }
-        show_frame(tick);
+        show_frame(tick && !served);
     }
 }
 
@@ -283,11 +298,6 @@ void Window::handle(const SDL_Event& event)
         case SDL_WINDOWEVENT_MAXIMIZED: m_repaint = true; break;
         default: break;
         }
-        break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-        m_reupload = true;
-        m_repaint = true;
         break;
     case SDL_SYSWMEVENT: m_given.note(event); break;
     case SDL_KEYDOWN: {
@@ -389,7 +399,7 @@ void Window::show_title(bool paused)
 // demo goes on either way.
 void Window::save_screen()
 {
-    const SavedPicture saved = save_picture(*m_uploaded, users_pictures_folder(), std::time(nullptr));
+    const SavedPicture saved = save_picture(m_painter.painted(), users_pictures_folder(), std::time(nullptr));
     if (saved.saved) {
         m_notice = std::string("vantoli \u2014 saved ") + saved.name;
     } else {
@@ -399,68 +409,67 @@ void Window::save_screen()
     m_notice_until = Clock::now() + kNoticeTime;
 }
 
-// On a tick, asks the running program for a copy of its screen; shows the
-// latest copy whenever it is new.
+// On a tick, asks the running program for a copy of its screen; shows what
+// changed in the latest copy whenever it is new, and everything on a repaint.
 void Window::show_frame(bool tick)
 {
     if (tick)
         m_exchange.request_frame();
     const TakenFrame taken = m_exchange.take_frame();
-    if (taken.is_new || m_reupload) {
-        upload(taken.frame, m_reupload);
-        m_reupload = false;
-        m_repaint = true;
-    }
-    if (!m_repaint || m_given.lost())
+    if ((!taken.is_new && !m_repaint) || m_given.lost())
         return;
+    if (paint(taken.frame, m_repaint))
+        m_repaint = false;
+}
+
+// Scales the frame into the window's surface, all of it or what changed since
+// the last paint, and hands the display only the rectangles painted. False
+// when the window has no surface to paint.
+bool Window::paint(const Framebuffer& frame, bool whole)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (surface == nullptr)
+        return false;
     // Laid out for the pixels the window really has: SDL's own figure can be a
     // size it asked for and never got.
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(m_renderer, &width, &height);
+    int width = surface->w;
+    int height = surface->h;
     if (const auto real = m_desktop.window_size()) {
         width = std::min(width, real->width);
         height = std::min(height, real->height);
     }
     const PictureRect place = place_picture(width, height, m_scaling);
-    const SDL_Rect target{place.x, place.y, place.width, place.height};
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
-    SDL_RenderPresent(m_renderer);
-    m_repaint = false;
-}
-
-// Colour indices into the texture through the palette: the runs of rows that
-// changed since the last upload, or the whole frame. A paced demo changes a
-// few rows a frame, and converting only those keeps the window's share small.
-void Window::upload(const Framebuffer& frame, bool whole)
-{
-    const auto changed = [&](int y) {
-        return whole || std::memcmp(frame.row(y).data(), m_uploaded->row(y).data(), kScreenWidth) != 0;
-    };
-    for (int first = 0; first < kScreenHeight; ++first) {
-        if (!changed(first))
-            continue;
-        int end = first + 1;
-        while (end < kScreenHeight && changed(end))
-            ++end;
-        const SDL_Rect rows{0, first, kScreenWidth, end - first};
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(m_texture, &rows, &pixels, &pitch) != 0)
-            return;
-        for (int y = first; y < end; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(pixels) +
-                                                  static_cast<std::ptrdiff_t>(y - first) * pitch);
-            const auto source = frame.row(y);
-            for (int x = 0; x < kScreenWidth; ++x)
-                row[x] = kArgbPalette[source[static_cast<std::size_t>(x)] & 0x0F];
-            std::memcpy(m_uploaded->row(y).data(), source.data(), kScreenWidth);
+    if (surface != m_surface || !m_painter.laid_out_for(width, height, place)) {
+        m_surface = surface;
+        if (m_shadow != nullptr)
+            SDL_FreeSurface(m_shadow);
+        m_shadow = nullptr;
+        // A surface of another depth gets 32-bit pixels to paint, copied over.
+        if (surface->format->BytesPerPixel != 4) {
+            m_shadow = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+            if (m_shadow == nullptr)
+                return false;
         }
-        SDL_UnlockTexture(m_texture);
-        first = end;
+        const SDL_PixelFormat* format = (m_shadow != nullptr ? m_shadow : surface)->format;
+        TargetPalette colours{};
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            colours[i] = SDL_MapRGB(format, static_cast<Uint8>(kPalette[i] >> 16), static_cast<Uint8>(kPalette[i] >> 8),
+                                    static_cast<Uint8>(kPalette[i]));
+        m_painter.lay_out(width, height, place, m_filter, colours);
+        whole = true;
     }
+    SDL_Surface* canvas = m_shadow != nullptr ? m_shadow : surface;
+    const PixelTarget target{static_cast<std::uint32_t*>(canvas->pixels), canvas->pitch / 4, canvas->w, canvas->h};
+    const auto painted = whole ? m_painter.paint_all(frame, target) : m_painter.paint_changes(frame, target);
+    if (painted.empty())
+        return true;
+    for (std::size_t i = 0; i < painted.size(); ++i) {
+        m_shown_rectangles[i] = {painted[i].x, painted[i].y, painted[i].width, painted[i].height};
+        if (m_shadow != nullptr)
+            SDL_BlitSurface(m_shadow, &m_shown_rectangles[i], surface, &m_shown_rectangles[i]);
+    }
+    SDL_UpdateWindowSurfaceRects(m_window, m_shown_rectangles.data(), static_cast<int>(painted.size()));
+    return true;
 }
 
 }  // namespace

@@ -11,7 +11,10 @@ namespace vantoli::sdl {
 // What the command line asks of the window.
 struct WindowOptions {
     Scaling scaling = Scaling::fit;
-    double speed = 2;  // globes a second, calm enough to watch; 0: full speed
+    Filter filter = Filter::sharp;
+    bool windowed = false;  // start in a window rather than full screen
+    int scale = 0;          // the window's multiple of 640 x 480; 0: the largest that fits
+    double speed = 2;       // globes a second, calm enough to watch; 0: full speed
     // The time of day the program reads at start, in hundredths since midnight; the real one if unset.
     std::optional<std::int32_t> clock;
     // A screensaver's window to draw in, with no keyboard, instead of a window of its own.

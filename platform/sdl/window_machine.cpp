@@ -29,7 +29,7 @@ void WindowMachine::start()
         m_pace.emplace(m_speed, PaintedWork{}, seconds_since_epoch(FrameExchange::Clock::now()));
         raise_attention(kPaceAttention);
     }
-    m_exchange.start();
+    m_exchange.start(m_pace.has_value());
 }
 
 std::int32_t WindowMachine::hundredths_since_midnight()

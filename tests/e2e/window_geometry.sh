@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Where the window puts the picture on screens of several sizes, with no window
 # manager, with openbox and with mutter (VANTOLI_WINDOW_MANAGERS picks): full
-# screen at start, in a window after Alt+Enter, full screen again after the
-# second; the default 4:3 fit and --integer-scale; the minimum window size and
-# the paused title.
+# screen at start, in a window after Alt+Enter (the largest whole multiple of
+# 640x480 within 90 % of the screen), full screen again after the second; the
+# 4:3 fit and --integer-scale; --window, --scale and a work area smaller than
+# the screen; the minimum window size and the paused title.
 #   tests/e2e/window_geometry.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE [PICTURE_DIR]
 # Every screen is the renderer's title scaled nearest-neighbour into its
-# rectangle, black elsewhere. On a failure NAME-actual.png and NAME-diff.png
+# rectangle (--scaling nearest at fractional scales; whole scales are nearest
+# anyway), black elsewhere. At a fractional scale the default sharp scaling
+# gives blends of neighbouring pixels, and only those. On a failure NAME-actual.png and NAME-diff.png
 # (the wrong pixels in red) go to PICTURE_DIR (default: a new temporary folder).
 set -uo pipefail
 
@@ -102,7 +105,7 @@ end_app() {
 }
 
 # The screen shows the title in `rectangle` (WxH+X+Y), black elsewhere unless
-# `--inside-only` follows.
+# `--inside-only` follows; with `--blended`, blends of neighbouring pixels pass too.
 expect_layout() {
   local what=$1 rectangle=$2
   shift 2
@@ -146,21 +149,23 @@ expect_name() {
 echo "== the window's geometry: $app"
 "$render" --clock 12:00:00.00 --raw "$work/title.raw" >/dev/null || exit 1
 
-# screen, full screen 4:3 fit, full screen --integer-scale (worked out by hand)
+# screen, full screen 4:3 fit, full screen --integer-scale, the window (worked out by hand)
 layouts=(
-  "1920x1080 1440x1080+240+0 1280x960+320+60"
-  "1366x768 1024x768+171+0 640x480+363+144"
-  "1280x1024 1280x960+0+32 1280x960+0+32"
+  "1920x1080 1440x1080+240+0 1280x960+320+60 1280x960"
+  "1366x768 1024x768+171+0 640x480+363+144 640x480"
+  "1280x1024 1280x960+0+32 1280x960+0+32 640x480"
 )
 for layout in "${layouts[@]}"; do
-  read -r size fitted whole <<<"$layout"
+  read -r size fitted whole windowed <<<"$layout"
+  windowed_width=${windowed%x*}
+  windowed_height=${windowed#*x}
   screen_width=${size%x*}
   screen_height=${size#*x}
   for manager in ${VANTOLI_WINDOW_MANAGERS:-none openbox mutter}; do
     start_x "$size"
     [ "$manager" = none ] || "start_$manager"
     for scaling in fit integer; do
-      options=()
+      options=(--scaling nearest)
       expected=$fitted
       if [ "$scaling" = integer ]; then options=(--integer-scale); expected=$whole; fi
       case_name="$size, $manager, $scaling"
@@ -170,17 +175,17 @@ for layout in "${layouts[@]}"; do
       xdotool key alt+Return
       sleep 0.3
       if [ "$manager" = none ]; then
-        # Nothing moves a window here: back at its size and centred place, 1:1.
+        # Nothing moves a window here: at its size and centred place, a whole scale.
         expect_layout "$case_name, Alt+Enter: a window" \
-          "640x480+$(( (screen_width - 640) / 2 ))+$(( (screen_height - 480) / 2 ))"
+          "$windowed+$(( (screen_width - windowed_width) / 2 ))+$(( (screen_height - windowed_height) / 2 ))"
       else
         # The window manager places it; its frame lies outside the rectangle.
         for _ in $(seq 20); do [ "$(window_rectangle)" = "${size}+0+0" ] || break; sleep 0.05; done
         rectangle=$(window_rectangle)
-        if [[ "$rectangle" == 640x480+* ]]; then
+        if [[ "$rectangle" == $windowed+* ]]; then
           expect_layout "$case_name, Alt+Enter: a window" "$rectangle" --inside-only
         else
-          fail "$case_name, Alt+Enter: the window is $rectangle, wanted 640x480"
+          fail "$case_name, Alt+Enter: the window is $rectangle, wanted $windowed"
         fi
       fi
 
@@ -193,7 +198,7 @@ for layout in "${layouts[@]}"; do
     if [ "$manager" != none ]; then
       # In a window, resized from outside: the picture follows the window's real
       # size; and the window manager cannot make it smaller than 640x480.
-      start_app
+      start_app --scaling nearest
       xdotool key alt+Return
       sleep 0.3
       xdotool windowsize "$window" 1000 700
@@ -235,6 +240,66 @@ for options in "" "--integer-scale"; do
   fi
   end_app "512x384 ${options}"
 done
+stop_x
+
+# Starting in a window, with no window manager to move it: --window at the
+# largest whole multiple within 90 % of the screen, --scale N at N times where
+# that fits and clamped with one line where it does not; Alt+Enter goes to full
+# screen and back to the same window. Sizes and places worked out by hand.
+window_cases=(
+  "1920x1080|--window|1280x960+320+60|"
+  "3840x2160|--window|2560x1920+640+120|"
+  "1920x1080|--scale 1|640x480+640+300|"
+  "1920x1080|--scale 5|1280x960+320+60|vantoli: --scale 5 does not fit the screen: the window is 1280x960, 2 times 640x480"
+)
+for window_case in "${window_cases[@]}"; do
+  IFS='|' read -r size options rectangle message <<<"$window_case"
+  start_x "$size"
+  # shellcheck disable=SC2086
+  start_app $options || { stop_x; continue; }
+  expect_layout "$size $options, at start: a window" "$rectangle"
+  said=$(cat "$work/app.err")
+  if [ "$said" = "$message" ]; then
+    pass "$size $options: ${message:-nothing} on stderr"
+  else
+    fail "$size $options: stderr says \"$said\", wanted \"$message\""
+  fi
+  : >"$work/app.err"
+  xdotool key alt+Return
+  sleep 0.3
+  expect_layout "$size $options, Alt+Enter: full screen" "$(
+    read -r fitted_width fitted_height <<<"$(echo "$size" | awk -Fx '{ print int($2 * 4 / 3), $2 }')"
+    echo "${fitted_width}x$fitted_height+$(( (${size%x*} - fitted_width) / 2 ))+0")" --blended
+  xdotool key alt+Return
+  sleep 0.3
+  expect_layout "$size $options, Alt+Enter again: the same window" "$rectangle"
+  end_app "$size $options"
+  stop_x
+done
+
+# A work area smaller than the screen (a panel's 40 rows, say): the window fits
+# that instead, centred in it. 960 rows would take more than 90 % of 1040.
+start_x 1920x1080
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 40, 1920, 1040"
+if start_app --window; then
+  expect_layout "1920x1080 with a work area of 1920x1040+0+40, --window" "640x480+640+320"
+  end_app "a work area"
+fi
+stop_x
+
+# The default at a fractional scale, 2.25x: sharp scaling blends neighbouring
+# pixels at the edges of each (the columns' widths are the unit tests'), which
+# nearest-neighbour sampling never does.
+start_x 1920x1080
+if start_app; then
+  expect_layout "1920x1080, the default sharp scaling: blends of neighbours only" "1440x1080+240+0" --blended
+  if "$probe" expect-picture "$work/title.raw" 1440x1080+240+0 500 >/dev/null; then
+    fail "1920x1080: the default scaling is nearest-neighbour, not sharp"
+  else
+    pass "1920x1080: the default scaling blends, unlike nearest-neighbour"
+  fi
+  end_app "sharp scaling"
+fi
 stop_x
 
 # The title names the pause while F2 waits for its key, and only then.

@@ -66,9 +66,10 @@ park_pointer
 "$render" --clock 12:00:00.00 --keys F1 --raw "$work/title-farewell.raw" >/dev/null || exit 1
 
 # The demo as a Wayland client only: without DISPLAY it cannot take X11.
+# Nearest-neighbour scaling, since full screen on the output is 1.6x.
 start_app() {
   env -u DISPLAY WAYLAND_DISPLAY="$socket" LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' \
-      FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$app" </dev/null 2>"$work/app.err" &
+      FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$app" --scaling nearest </dev/null 2>"$work/app.err" &
   app_pid=$!
 }
 

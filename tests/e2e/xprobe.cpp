@@ -2,11 +2,12 @@
 //   vantoli-xprobe close WINDOW          ask WINDOW to close (WM_DELETE_WINDOW), as a close button does
 //   vantoli-xprobe wait-drawn MS         wait until the screen shows anything but black
 //   vantoli-xprobe key-latency KEY MS    type KEY with xdotool; print the time until the screen changes
-//   vantoli-xprobe expect-picture RAW WxH+X+Y MS [--inside-only] [--save PREFIX]
+//   vantoli-xprobe expect-picture RAW WxH+X+Y MS [--inside-only] [--blended] [--save PREFIX]
 //       wait until the screen shows RAW (640 x 480 colour indices, as vantoli-render --raw
 //       writes them) scaled nearest-neighbour into the rectangle, and black everywhere
-//       else (--inside-only: anything outside); on failure say how many pixels differ
-//       and write PREFIX-actual.ppm and PREFIX-diff.ppm
+//       else (--inside-only: anything outside; --blended: a pixel may also be a blend of
+//       the picture's pixels around it, as linear scaling makes); on failure say how many
+//       pixels differ and write PREFIX-actual.ppm and PREFIX-diff.ppm
 //   vantoli-xprobe find-picture RAW MS
 //       wait until RAW shows 1:1 anywhere on the screen (inside a window's frame, say);
 //       print its place as 640x480+X+Y
@@ -14,6 +15,10 @@
 //       read the screen COUNT + 1 times PERIOD_MS apart; print how many pixels each
 //       reading changed from the one before, as changed=A,B,..., and how many
 //       dark-grey (colour 8) pixels each reading holds, as grey=G0,G1,...
+//   vantoli-xprobe read-picture WxH+X+Y RAW
+//       read the picture shown nearest-neighbour in the rectangle back into RAW (640 x 480
+//       colour indices), one screen pixel a picture pixel; fails where a pixel read is
+//       no colour of the palette
 //   vantoli-xprobe key-to-picture KEY RAW WxH+X+Y MS
 //       type KEY with xdotool; print the time until the rectangle of a 640 x 480 screen
 //       shows that rectangle of RAW, 1:1
@@ -156,9 +161,34 @@ std::pair<int, int> overlapped(int at, int source, int destination)
     return {static_cast<int>(first), static_cast<int>(last)};
 }
 
+// Whether each channel of `pixel` lies within those of the picture's pixels
+// in rows and columns `row0 - 1` to `row1 + 1`, `column0 - 1` to `column1 + 1`.
+bool blend_of_neighbours(unsigned long pixel, const std::vector<unsigned char>& picture, int column0, int column1,
+                         int row0, int row1)
+{
+    using vantoli::kPalette;
+    using vantoli::kScreenHeight;
+    using vantoli::kScreenWidth;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const unsigned long channel = (pixel >> shift) & 0xFF;
+        unsigned long low = 0xFF;
+        unsigned long high = 0;
+        for (int row = std::max(row0 - 1, 0); row <= std::min(row1 + 1, kScreenHeight - 1); ++row)
+            for (int column = std::max(column0 - 1, 0); column <= std::min(column1 + 1, kScreenWidth - 1); ++column) {
+                const unsigned long value =
+                    (kPalette[picture[static_cast<std::size_t>(row) * kScreenWidth + column] & 0x0F] >> shift) & 0xFF;
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        if (channel < low || channel > high)
+            return false;
+    }
+    return true;
+}
+
 // The screen's pixels that are not what the picture in `place` allows.
 std::vector<bool> misplaced(const Screen& screen, const std::vector<unsigned char>& picture, const Rectangle& place,
-                            bool inside_only)
+                            bool inside_only, bool blended)
 {
     using vantoli::kPalette;
     using vantoli::kScreenHeight;
@@ -178,6 +208,8 @@ std::vector<bool> misplaced(const Screen& screen, const std::vector<unsigned cha
                     for (int column = column0; column <= column1 && !right; ++column)
                         right =
                             kPalette[picture[static_cast<std::size_t>(row) * kScreenWidth + column] & 0x0F] == pixel;
+                if (!right && blended)
+                    right = blend_of_neighbours(pixel, picture, column0, column1, row0, row1);
             }
             wrong[static_cast<std::size_t>(y) * screen.width + x] = !right;
         }
@@ -211,10 +243,13 @@ int expect_picture(Display* display, int argc, char** argv)
         return fail(std::string("not a rectangle WxH+X+Y: ") + argv[3]);
     const double timeout = std::atof(argv[4]);
     bool inside_only = false;
+    bool blended = false;
     std::string save;
     for (int i = 5; i < argc; ++i) {
         if (std::strcmp(argv[i], "--inside-only") == 0)
             inside_only = true;
+        else if (std::strcmp(argv[i], "--blended") == 0)
+            blended = true;
         else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
             save = argv[++i];
         else
@@ -228,7 +263,7 @@ int expect_picture(Display* display, int argc, char** argv)
     do {
         if (!grab_screen(display, screen))
             return fail("cannot read the screen");
-        wrong = misplaced(screen, picture, place, inside_only);
+        wrong = misplaced(screen, picture, place, inside_only, blended);
         count = static_cast<std::size_t>(std::count(wrong.begin(), wrong.end(), true));
         if (count == 0)
             return 0;
@@ -323,6 +358,38 @@ int count_changes(Display* display, double period, int count)
     return 0;
 }
 
+// Reads the picture in `place` back into colour indices: each picture pixel
+// from the screen pixel whose centre samples it at a scale from 1x up.
+int read_picture(Display* display, const char* rectangle, const char* raw_path)
+{
+    using vantoli::kScreenHeight;
+    using vantoli::kScreenWidth;
+    Rectangle place;
+    if (std::sscanf(rectangle, "%dx%d+%d+%d", &place.width, &place.height, &place.x, &place.y) != 4 ||
+        place.width < kScreenWidth || place.height < kScreenHeight)
+        return fail(std::string("not a rectangle WxH+X+Y of at least 640x480: ") + rectangle);
+    Screen screen;
+    if (!grab_screen(display, screen))
+        return fail("cannot read the screen");
+    if (place.x < 0 || place.y < 0 || place.x + place.width > screen.width || place.y + place.height > screen.height)
+        return fail(std::string("the rectangle leaves the screen: ") + rectangle);
+    std::vector<char> picture(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const int screen_x = place.x + static_cast<int>((2LL * x + 1) * place.width / (2LL * kScreenWidth));
+            const int screen_y = place.y + static_cast<int>((2LL * y + 1) * place.height / (2LL * kScreenHeight));
+            const unsigned long pixel = screen.pixels[static_cast<std::size_t>(screen_y) * screen.width + screen_x];
+            const auto colour = std::find(vantoli::kPalette.begin(), vantoli::kPalette.end(), pixel);
+            if (colour == vantoli::kPalette.end())
+                return fail("no colour of the palette at " + std::to_string(screen_x) + "," + std::to_string(screen_y));
+            picture[static_cast<std::size_t>(y) * kScreenWidth + x] =
+                static_cast<char>(colour - vantoli::kPalette.begin());
+        }
+    std::ofstream out(raw_path, std::ios::binary);
+    out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
+    return out ? 0 : fail(std::string("cannot write ") + raw_path);
+}
+
 // Types KEY and polls the screen until the rectangle shows RAW's, 1:1.
 int key_to_picture(Display* display, int argc, char** argv)
 {
@@ -366,8 +433,9 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return fail("usage: vantoli-xprobe close WINDOW | wait-drawn MS | key-latency KEY MS |"
-                    " expect-picture RAW WxH+X+Y MS [--inside-only] [--save PREFIX] | find-picture RAW MS |"
-                    " changes PERIOD_MS COUNT | key-to-picture KEY RAW WxH+X+Y MS");
+                    " expect-picture RAW WxH+X+Y MS [--inside-only] [--blended] [--save PREFIX] |"
+                    " find-picture RAW MS | changes PERIOD_MS COUNT | read-picture WxH+X+Y RAW |"
+                    " key-to-picture KEY RAW WxH+X+Y MS");
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return fail("cannot open the display");
@@ -382,6 +450,8 @@ int main(int argc, char** argv)
         return expect_picture(display, argc, argv);
     if (job == "changes" && argc >= 4)
         return count_changes(display, std::atof(argv[2]), std::atoi(argv[3]));
+    if (job == "read-picture" && argc >= 4)
+        return read_picture(display, argv[2], argv[3]);
     if (job == "key-to-picture" && argc >= 5)
         return key_to_picture(display, argc, argv);
     if (job == "key-latency" && argc >= 4)
