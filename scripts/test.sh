@@ -20,7 +20,7 @@ if [ "${1:-}" = --fresh-machine ]; then
   exec bash tests/fresh_machine.sh
 fi
 
-beside=(10-unit 20-sanitizers 40-fuzz)
+beside=(10-unit 20-sanitizers 31-window-tsan 40-fuzz)
 
 suites=()
 if [ $# -eq 0 ]; then

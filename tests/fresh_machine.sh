@@ -58,8 +58,15 @@ end_processes_in_root() {
   kill -KILL "${left[@]}" 2>/dev/null || true
   sleep 1
 }
+# The packages this root's apt fetched are kept for the next run.
+keep_archives() {
+  [ -d "$root/var/cache/apt/archives" ] || return 0
+  cp -n -l "$root"/var/cache/apt/archives/*.deb "$cache/fresh-machine-archives/" 2>/dev/null ||
+    cp -n "$root"/var/cache/apt/archives/*.deb "$cache/fresh-machine-archives/" 2>/dev/null || true
+}
 cleanup() {
   end_processes_in_root
+  keep_archives
   unmount_under "$work"
   remove_unless_mounted "$work"
 }
@@ -101,8 +108,11 @@ done
 # The registries' certificate authorities and the npm configuration.
 copy_in /usr/local/share/ca-certificates/* "${NODE_EXTRA_CA_CERTS:-}" /etc/npmrc /usr/etc/npmrc
 
-mkdir -p "$cache/fresh-machine-archives/partial" "$cache/package-root"
-mount --bind "$cache/fresh-machine-archives" "$root/var/cache/apt/archives"
+mkdir -p "$cache/fresh-machine-archives" "$cache/package-root"
+# Earlier runs' packages are offered to this root's apt, which checks each one:
+# linked in, not shared, so that two runs side by side never meet in apt's lock.
+cp -l "$cache"/fresh-machine-archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null ||
+  cp "$cache"/fresh-machine-archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
 # The package suite's own fresh root, made inside this one, keeps its downloads here too.
 mkdir -p "$root/var/cache/vantoli-ci"
 mount --bind "$cache/package-root" "$root/var/cache/vantoli-ci"

@@ -87,6 +87,7 @@ EMSCRIPTEN_KEEPALIVE double web_parse_clock(const char* text, int size)
     return clock ? *clock : -1;
 }
 
+// Why the last of them refused its text, in the command line's wording.
 EMSCRIPTEN_KEEPALIVE const char* web_refusal()
 {
     return refusal.c_str();

@@ -228,6 +228,7 @@ mergeInto(LibraryManager.library, {
              two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.' + extension;
     },
 
+    // Hands the visitor a file to keep, by the browser's download.
     download: function(blob, name) {
       var link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
@@ -334,6 +335,8 @@ mergeInto(LibraryManager.library, {
   web_page_start__deps: ['$vantoliPage', 'malloc', 'free'],
   web_page_start: function(palette) {
     var canvas = document.getElementById('screen');
+    // Desynchronized: a frame of the canvas need not wait for the page's own
+    // frame, which in headless Chromium halves what each frame costs.
     vantoliPage.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     vantoliPage.image = vantoliPage.context.createImageData(640, 480);
     vantoliPage.words = new Uint32Array(vantoliPage.image.data.buffer);

@@ -17,8 +17,8 @@ namespace {
 constexpr std::uint64_t kLinesPerLook = 64;
 constexpr double kFrameMs = 16;
 // At a pace the globes come a few lines a frame, and every frame costs the
-// browser as much whatever it holds: thirty a second look as smooth and cost
-// half as much.
+// browser about as much whatever it holds: thirty a second still show the
+// lines being drawn, at half the cost of sixty.
 constexpr double kPacedFrameMs = 1000.0 / 30;
 
 double now_seconds()

@@ -2,12 +2,13 @@
 # The window's end under load: CYCLES (default 200) starts and quits of the demo
 # under Xvfb, while busy processes hold the cores, each ended one of three ways
 # in turn (F1 then a key, the close button, SIGTERM), at the title or among the
-# globes, at the default pace or at full speed. Every run must end with status 0 and write nothing on stderr (no
-# "X Error", no sanitizer report). The cycles run side by side, each worker on
-# an X server of its own.
+# globes, at the default pace or at full speed. Every run must end with status
+# 0 and write nothing on stderr (no "X Error", no sanitizer report). The cycles
+# run side by side, each worker on an X server of its own.
 #   tests/e2e/exit_cycles.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE [CYCLES]
-# EXIT_CYCLES_WORKERS and EXIT_CYCLES_LOAD (busy processes) default to the
-# cores this process may use, at most 4.
+# EXIT_CYCLES_WORKERS (default 4: a cycle mostly waits, even on two cores) and
+# EXIT_CYCLES_LOAD (busy processes; default the cores this process may use,
+# at most 4) change that.
 set -uo pipefail
 
 app=$1
@@ -15,7 +16,7 @@ render=$2
 probe=$3
 cycles=${4:-200}
 cores=$(nproc)
-workers=${EXIT_CYCLES_WORKERS:-$((cores < 4 ? cores : 4))}
+workers=${EXIT_CYCLES_WORKERS:-4}
 load=${EXIT_CYCLES_LOAD:-$((cores < 4 ? cores : 4))}
 work=$(mktemp -d)
 # shellcheck source=x_session.sh
@@ -47,10 +48,12 @@ cycle() {
   env --default-signal=INT LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' \
     FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$app" --speed "$speed" </dev/null >/dev/null 2>"$err" &
   app_pid=$!
-  if ! "$probe" expect-picture "$pictures/title.raw" 640x480+0+0 30000 >/dev/null; then
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-    echo "FAIL $way $moment --speed $speed: no title within 30 s"
+  if ! "$probe" expect-picture "$pictures/title.raw" 640x480+0+0 30000 >"$work/probe.out" 2>&1; then
+    local status=0
+    kill -0 "$app_pid" 2>/dev/null && kill -KILL "$app_pid"
+    wait "$app_pid" 2>/dev/null || status=$?
+    echo "FAIL $way $moment --speed $speed: no title within 30 s (the probe: $(tr '\n' ' ' <"$work/probe.out");" \
+      "the demo's status $status, stderr: $(head -c 600 "$err" | tr '\n' '|'))"
     return
   fi
   if [ "$moment" = globes ]; then

@@ -88,9 +88,12 @@ fi
 # Not one thread more than the main one (as an ordinary user, since root is
 # never limited): the failure is one line and status 1, not an abort's 134.
 if id nobody >/dev/null 2>&1 && command -v prlimit >/dev/null && [ "$(id -u)" = 0 ]; then
+  # A copy the user can reach: the build may lie under a home only root may enter.
   chmod 0755 "$work"
+  cp "$app" "$work/vantoli"
+  chmod 0755 "$work/vantoli"
   status=0
-  timeout 10 runuser -u nobody -- prlimit --nproc=1 "$app" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  timeout 10 runuser -u nobody -- prlimit --nproc=1 "$work/vantoli" </dev/null >"$work/out" 2>"$work/err" || status=$?
   if [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^vantoli: ' "$work/err"; then
     pass "no thread to be had: one line ($(cat "$work/err")) and status 1"
   else

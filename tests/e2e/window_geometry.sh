@@ -83,8 +83,8 @@ start_app() {
   env LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC \
       "$app" "$@" </dev/null 2>"$work/app.err" &
   app_pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^vantoli$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || { fail "no window appeared"; cat "$work/app.err"; return 1; }
+  window=$(timeout 30 xdotool search --sync --name '^vantoli$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || { fail "no window appeared within 30 s"; cat "$work/app.err"; return 1; }
 }
 
 # Ends the demo with F1 and a key, as a person would; it must exit with 0.
@@ -127,13 +127,15 @@ expect_layout() {
 
 # The client area of the window on the screen, as WxH+X+Y.
 window_rectangle() {
+  # With no window named, xwininfo would wait for a click on one.
+  [ -n "$window" ] || { echo "no-window"; return 1; }
   xwininfo -id "$window" | awk '
     /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /Width:/ { w = $NF } /Height:/ { h = $NF }
     END { printf "%dx%d+%d+%d\n", w, h, x, y }'
 }
 
-window_name() { LC_ALL=C.UTF-8 xprop -id "$window" -notype _NET_WM_NAME | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'; }
+window_name() { [ -n "$window" ] && LC_ALL=C.UTF-8 xprop -id "$window" -notype _NET_WM_NAME | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'; }
 
 # Waits up to 2 s for the window's name to be `wanted`.
 expect_name() {

@@ -7,7 +7,7 @@
 #   need NAME COMMAND...                    the same, for a step the later ones need
 #                                           (a build): if it fails, the suite ends at once
 #   end_to_end LABEL BUILD SCRIPT...        each tests/e2e/SCRIPT as a step, with BUILD's
-#                                           vantoli and vantoli-render and the main build's probe
+#                                           vantoli, vantoli-render and X clients
 #   end_suite                               names what failed; the suite's status
 set -uo pipefail
 : "${VANTOLI_ROOT:?}" "${BUILD_DIR:?}"
@@ -47,7 +47,7 @@ end_to_end() {
   shift 2
   for script in "$@"; do
     step "$script ($label)" timeout -k 10 "${E2E_TIMEOUT:-900}" "$VANTOLI_ROOT/tests/e2e/$script" \
-      "$build/app/vantoli" "$build/tools/vantoli-render" "$BUILD_DIR/tests/vantoli-xprobe"
+      "$build/app/vantoli" "$build/tools/vantoli-render" "$build/tests/vantoli-xprobe"
   done
 }
 
