@@ -79,12 +79,28 @@ start_mutter() {
   echo "mutter did not start:"; cat "$work/mutter.log"; exit 1
 }
 
-start_app() {
+launch_app() {
   env LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC \
       "$app" "$@" </dev/null 2>"$work/app.err" &
   app_pid=$!
-  window=$(timeout 30 xdotool search --sync --name '^vantoli$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || { fail "no window appeared within 30 s"; cat "$work/app.err"; return 1; }
+  window=$(timeout "$window_wait" xdotool search --sync --name '^vantoli$' 2>/dev/null | head -n 1)
+}
+
+# Under mutter, a start right after the last one ended now and then leaves the
+# new window unmapped, though mutter has taken it (WM_STATE Normal) and the demo
+# runs; such a start is said aloud and tried once more after a pause.
+start_app() {
+  window_wait=30
+  [ "${manager:-none}" = mutter ] && window_wait=15
+  launch_app "$@"
+  if [ -z "$window" ] && [ "${manager:-none}" = mutter ]; then
+    echo "NOTE: under mutter the window of this start was never mapped; starting it once more"
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    sleep 1
+    launch_app "$@"
+  fi
+  [ -n "$window" ] || { fail "no window appeared within $window_wait s"; cat "$work/app.err"; return 1; }
 }
 
 # Ends the demo with F1 and a key, as a person would; it must exit with 0.
