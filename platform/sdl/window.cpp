@@ -263,6 +263,10 @@ void Window::run()
         const bool served = m_exchange.program_serves_frames();
         const bool idle = (waiting || served) && !m_repaint;
         int timeout = idle ? kIdleWaitMilliseconds : milliseconds_until(next_tick);
+        // The program's wake-up never reaches a window that SDL did not make,
+        // so a given window looks for handed-over frames on the beat.
+        if (m_given_choice)
+            timeout = std::min(timeout, milliseconds_until(next_tick));
         if (!m_notice.empty())
             timeout = std::min(timeout, milliseconds_until(m_notice_until));
         SDL_Event event;
