@@ -32,7 +32,7 @@ for frame in "$frames"/frame-*.png; do
 done
 convert -delay 5 "${shown[@]}" -delay 250 "${shown[-1]}" -layers Optimize -loop 0 "$out/globes.gif"
 
-# Beside it, the video: the first 15 seconds a window at --speed 2 shows, from
+# Beside it, the video: the first 6 seconds a window at --speed 2 shows, from
 # the title screen on, at 30 frames a second, as H.264 that plays everywhere.
-"$render" --clock $clock --keys a --speed 2 --seconds 15 --video "$out/globes.mp4" >/dev/null
+"$render" --clock $clock --keys a --speed 2 --seconds 6 --video "$out/globes.mp4" >/dev/null
 ls -l "$out"
