@@ -656,8 +656,10 @@ describe('the speed choice', () => {
 
 describe('at a pace a person can follow', () => {
   // At two globes a second, after the sky, canvases a tenth of a second apart
-  // differ in a few pixels, except where a disc was filled between them (its
-  // grey appears or goes): each of the other pairs differs in under 1 %. F2
+  // differ in a few pixels, except where a disc was wiped between them (pixels
+  // turned grey or blue, or grey no more; no globe is drawn in either colour):
+  // each of the other pairs differs in under 1 %, however a busy machine
+  // spaces the reads. F2
   // holds the picture, a key resumes it, and F1's band is there at once.
   test('?speed=2: the globes are drawn a little at a time; F2, a key and F1 answer at once', async () => {
     const page = await openPage(browser.context, server.url, `?speed=2&clock=${clock}`);
@@ -665,7 +667,12 @@ describe('at a pace a person can follow', () => {
     await page.waitForTimeout(2500);  // the sky, and most of the white globe
     const startLines = await lineCount(page);
     const started = Date.now();
-    const greys = (pixels) => pixels.reduce((count, index) => count + (index === 8 ? 1 : 0), 0);
+    const wiped = (before, after) => {
+      let count = 0;
+      for (let i = 0; i < after.length; i++)
+        if (before[i] !== after[i] && (after[i] === 1 || after[i] === 8 || before[i] === 8)) count++;
+      return count;
+    };
     const changes = [];
     const calm = [];
     let previous = await readCanvas(page);
@@ -674,7 +681,7 @@ describe('at a pace a person can follow', () => {
       const next = await readCanvas(page);
       const count = difference(next, previous)?.count ?? 0;
       changes.push(count);
-      if (Math.abs(greys(next) - greys(previous)) < 1000) calm.push(count);
+      if (wiped(previous, next) < 1000) calm.push(count);
       previous = next;
     }
     const seconds = (Date.now() - started) / 1000;
