@@ -6,6 +6,7 @@
 
 #include "services/framebuffer.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,15 @@ inline constexpr Colour kFillColour = 2;
 inline constexpr Colour kOtherColour = 3;
 inline constexpr Colour kBorderColour = 12;
 inline constexpr Colour kWhite = 15;
+
+// A screen of one colour. A framebuffer is 300 KiB: too large for the stack of
+// every test.
+inline std::unique_ptr<Framebuffer> blank_screen(Colour colour = kBlack)
+{
+    auto screen = std::make_unique<Framebuffer>();
+    screen->pixels.fill(colour);
+    return screen;
+}
 
 inline Colour art_colour(char pixel)
 {
