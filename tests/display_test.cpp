@@ -7,6 +7,7 @@
 #include "services/raster.h"
 #include "tests/ascii_art.h"
 #include "tests/screen_checks.h"
+#include "tests/test_machines.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,6 @@ template <typename... Parts> std::string text_of(const Parts&... parts)
 }
 
 constexpr char kFullBlock = '\xDB';  // the code-page-437 glyph that fills its whole cell
-
-// A machine with nothing to say: time stands at midnight and no key ever comes.
-class QuietMachine final : public Machine {
-public:
-    std::int32_t hundredths_since_midnight() override { return 0; }
-    void wait_for_input() override { throw std::runtime_error("the test waited for a key"); }
-    void attend(std::uint32_t) override {}
-};
 
 class Display : public ::testing::Test {
 protected:

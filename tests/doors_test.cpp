@@ -7,48 +7,12 @@
 #include "demo_support.h"
 #include "services/inspection.h"
 #include "services/machine.h"
+#include "tests/test_machines.h"
 
 #include <string>
 
 namespace vantoli::demo_tests {
 namespace {
-
-// A machine of the test's own that counts every check and stops the program
-// just before check `stop_at`, so the screen then is the screen between the
-// two steps. A key for the title screen waits in the buffer from the start.
-class StepProbe final : public Machine {
-public:
-    explicit StepProbe(std::uint64_t stop_at)
-        : m_stop_at(stop_at)
-    {
-    }
-
-    struct Stop {};
-
-    void start() override
-    {
-        press_key(letter('a'));
-        raise_attention(kCountAttention);
-    }
-    std::int32_t hundredths_since_midnight() override { return 0; }
-    void wait_for_input() override { throw Stop{}; }
-    void attend(std::uint32_t bits) override
-    {
-        if ((bits & kCountAttention) == 0)
-            return;
-        ++m_checks;
-        if (m_checks == m_stop_at || line_count() >= kLinesPerGlobe)
-            throw Stop{};
-        raise_attention(kCountAttention);
-    }
-
-    std::uint64_t checks() const { return m_checks; }
-
-private:
-    static constexpr std::uint32_t kCountAttention = 1u << 12;
-    std::uint64_t m_stop_at;
-    std::uint64_t m_checks = 0;
-};
 
 struct Moment {
     std::unique_ptr<Framebuffer> screen;
@@ -61,11 +25,8 @@ struct Moment {
 // the first globe is complete.
 Moment probe(std::uint64_t stop_at)
 {
-    StepProbe machine(stop_at);
-    try {
-        run_program(machine, demo::start_program);
-    } catch (const StepProbe::Stop&) {
-    }
+    test::StepMachine machine([stop_at](std::uint64_t check) { return check == stop_at; });
+    machine.run();
     return {std::make_unique<Framebuffer>(screen()), demo::phase.stored(), machine.checks(), line_count()};
 }
 

@@ -16,6 +16,7 @@
 #include "services/font.h"
 #include "services/keyboard_events.h"
 #include "services/machine.h"
+#include "tests/test_machines.h"
 
 #include <gtest/gtest.h>
 
@@ -566,71 +567,34 @@ void expect_as_predicted(const Observed& observed, const Prediction& predicted)
         expect_within(found.inside, colours({0, 3}), "in the band");
 }
 
-// A machine that counts every check of the program's first globe and notes, by
-// check number, the check before the step that set phase 2, the one before the
-// sky's clear_screen, and the one before each line_to.
-class StepCounter final : public vantoli::Machine {
-public:
-    struct Stop {};
-
-    void start() override
-    {
-        press_key({'a', 0});  // for the title screen's wait
-        raise_attention(kCountAttention);
-    }
-    std::int32_t hundredths_since_midnight() override { return 0; }
-    void wait_for_input() override { throw Stop{}; }
-    void attend(std::uint32_t bits) override
-    {
-        if ((bits & kCountAttention) == 0)
-            return;
-        ++m_checks;
-        if (m_phase_check == 0 && vantoli::demo::phase.stored() == 2)
-            m_phase_check = m_checks - 1;
-        if (m_phase_check != 0 && m_clear_check == 0 && m_checks > m_phase_check + 1 && screen_is_black())
-            m_clear_check = m_checks - 1;
-        if (line_count() > m_line_checks.size())
-            m_line_checks.push_back(m_checks - 1);
-        if (line_count() >= kLinesPerGlobe)
-            throw Stop{};
-        raise_attention(kCountAttention);
-    }
-
-    std::uint64_t phase_check() const { return m_phase_check; }
-    std::uint64_t clear_check() const { return m_clear_check; }
-    const std::vector<std::uint64_t>& line_checks() const { return m_line_checks; }
-
-private:
-    static constexpr std::uint32_t kCountAttention = 1u << 12;
-
-    static bool screen_is_black()
-    {
-        const auto& pixels = vantoli::screen().pixels;
-        return std::all_of(pixels.begin(), pixels.end(), [](Colour colour) { return colour == 0; });
-    }
-
-    std::uint64_t m_checks = 0;
-    std::uint64_t m_phase_check = 0;
-    std::uint64_t m_clear_check = 0;
-    std::vector<std::uint64_t> m_line_checks;
-};
-
 // The model lets a chain of handlers start one per step only as long as the
 // steps it counts on last; if the program's steps change (the globe routine, the
 // main sequence), the model must change with them.
 TEST(KeyStorm, TheModelsStepCountsAreTheProgramsOwn)
 {
-    StepCounter counter;
-    try {
-        vantoli::run_program(counter, vantoli::demo::start_program);
-    } catch (const StepCounter::Stop&) {
-    }
-    ASSERT_NE(counter.phase_check(), 0u) << "phase 2 was never set";
-    ASSERT_NE(counter.clear_check(), 0u) << "the sky's clear_screen never ran";
-    EXPECT_EQ(counter.clear_check() - counter.phase_check() + 1, static_cast<std::uint64_t>(kStepsOverTheTitle))
+    // By check number: the check before the step that set phase 2, the one
+    // before the sky's clear_screen, and the one before each line_to.
+    std::uint64_t phase_check = 0, clear_check = 0;
+    std::vector<std::uint64_t> lines;
+    const auto screen_is_black = [] {
+        const auto& pixels = vantoli::screen().pixels;
+        return std::all_of(pixels.begin(), pixels.end(), [](Colour colour) { return colour == 0; });
+    };
+    vantoli::test::StepMachine counter([&](std::uint64_t check) {
+        if (phase_check == 0 && vantoli::demo::phase.stored() == 2)
+            phase_check = check - 1;
+        if (phase_check != 0 && clear_check == 0 && check > phase_check + 1 && screen_is_black())
+            clear_check = check - 1;
+        if (vantoli::line_count() > lines.size())
+            lines.push_back(check - 1);
+        return false;
+    });
+    counter.run();
+    ASSERT_NE(phase_check, 0u) << "phase 2 was never set";
+    ASSERT_NE(clear_check, 0u) << "the sky's clear_screen never ran";
+    EXPECT_EQ(clear_check - phase_check + 1, static_cast<std::uint64_t>(kStepsOverTheTitle))
         << "the steps from phase 2 to the sky's clear_screen changed: the key model's kStepsOverTheTitle must follow";
 
-    const std::vector<std::uint64_t>& lines = counter.line_checks();
     ASSERT_EQ(lines.size(), kLinesPerGlobe);
     std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max();
     for (std::size_t n = 1; n < lines.size(); ++n)

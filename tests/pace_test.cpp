@@ -6,6 +6,7 @@
 #include "platform/pace/pace_clock.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
+#include "tests/test_machines.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ namespace {
 
 using pace::PaceClock;
 using pace::RealTimePace;
-
-// A machine with nothing to say: time stands at midnight and no key ever comes.
-class QuietMachine final : public Machine {
-public:
-    std::int32_t hundredths_since_midnight() override { return 0; }
-    void wait_for_input() override { throw std::runtime_error("the test waited for a key"); }
-    void attend(std::uint32_t) override {}
-};
+using test::QuietMachine;
 
 PaintedWork difference(const PaintedWork& after, const PaintedWork& before)
 {
