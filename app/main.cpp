@@ -1,6 +1,7 @@
 // vantoli: the demo in a window. F1 quits, F2 pauses.
 
 #include "platform/command_line.h"
+#include "platform/program_options.h"
 #include "platform/sdl/window.h"
 
 #include <cstdint>
@@ -60,21 +61,6 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
 // More than any screen takes: the window clamps what does not fit.
 constexpr std::uint64_t kLargestScale = 64;
 
-// The options; each is read in run below.
-constexpr vantoli::command_line::Option kOptions[] = {
-    {.name = "--speed", .takes_value = true},    // globes a second, or max
-    {.name = "--window"},                        // start in a window
-    {.name = "--scale", .takes_value = true},    // ... of that many times 640 x 480
-    {.name = "--integer-scale"},                 // whole factors only
-    {.name = "--scaling", .takes_value = true},  // sharp or nearest
-    {.name = "--clock", .takes_value = true},    // the time of day at start
-    // xscreensaver passes its options with one dash.
-    {.name = "--root", .short_name = "-root"},
-    {.name = "--window-id", .short_name = "-window-id", .takes_value = true},
-    {.name = "--help", .short_name = "-h", .ends_reading = true},
-    {.name = "--version", .ends_reading = true},
-};
-
 int usage_error(const std::string& message)
 {
     std::fprintf(stderr, "vantoli: %s (see --help)\n", message.c_str());
@@ -85,7 +71,7 @@ int usage_error(const std::string& message)
 int run(int argc, char** argv)
 {
     std::string error;
-    const auto given = vantoli::command_line::read(kOptions, argc, argv, error);
+    const auto given = vantoli::command_line::read(vantoli::command_line::kWindowOptions, argc, argv, error);
     if (!given)
         return usage_error(error);
     if (given->ended_by() == "--help") {

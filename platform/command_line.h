@@ -14,6 +14,11 @@
 
 namespace vantoli::command_line {
 
+// What a shell offers for an option's value when its completion is asked:
+// nothing (a value of the user's own, such as a clock), the option's `words`,
+// or the names of files or of folders.
+enum class Completes { nothing, words, files, folders };
+
 // One option a program takes. `name` is a long name, "--speed", or a long name
 // with a single dash where a caller passes it so, "-root"; either may carry its
 // value as `NAME=VALUE` as well as in the next argument. `short_name` ("-h") is
@@ -24,6 +29,11 @@ struct Option {
     bool takes_value = false;
     // --help and --version: the reading stops here and what follows is not read.
     bool ends_reading = false;
+    // For the shells' completions: what to offer as the value, and a few
+    // words on what the option does.
+    Completes completes = Completes::nothing;
+    std::span<const std::string_view> words = {};
+    std::string_view summary = {};
 };
 
 // The options a command line gave, each at most once, by their long names.

@@ -6,6 +6,7 @@
 #include "platform/headless/picture.h"
 #include "platform/headless/quoted_path.h"
 #include "platform/headless/temporary_file.h"
+#include "platform/program_options.h"
 #include "platform/video/video_writer.h"
 #include "services/machine.h"
 #include "tools/progress_bar.h"
@@ -102,17 +103,6 @@ struct OutputError {
     std::string message;
 };
 
-// The options; --help and --version end the reading.
-constexpr command_line::Option kOptions[] = {
-    {.name = "--clock", .takes_value = true},   {.name = "--keys", .takes_value = true},
-    {.name = "--globes", .takes_value = true},  {.name = "--out", .takes_value = true},
-    {.name = "--raw", .takes_value = true},     {.name = "--frames", .takes_value = true},
-    {.name = "--every", .takes_value = true},   {.name = "--video", .takes_value = true},
-    {.name = "--speed", .takes_value = true},   {.name = "--fps", .takes_value = true},
-    {.name = "--seconds", .takes_value = true}, {.name = "--max-frames", .takes_value = true},
-    {.name = "--help", .ends_reading = true},   {.name = "--version", .ends_reading = true},
-};
-
 // What the command line asks for.
 enum class Action { Run, Help, Version };
 
@@ -160,7 +150,7 @@ Plan parse_options(int argc, char** argv)
 {
     Plan plan;
     std::string error;
-    const auto given = command_line::read(kOptions, argc, argv, error);
+    const auto given = command_line::read(command_line::kRenderOptions, argc, argv, error);
     if (!given)
         throw UsageError{error};
     if (given->ended_by()) {

@@ -65,10 +65,18 @@ done
 # The window program is packaged exactly when the build has it.
 has_window=false
 [ -x "$BUILD_DIR/app/vantoli" ] && has_window=true
+# Each program's completions for bash, zsh and fish.
+completions() {
+  echo "./usr/share/bash-completion/completions/$1 ./usr/share/zsh/vendor-completions/_$1"
+  echo "./usr/share/fish/vendor_completions.d/$1.fish"
+}
+# shellcheck disable=SC2207 # the names hold no spaces
 expected=(./usr/bin/vantoli-render ./usr/lib/vantoli/vantoli-video.so ./usr/share/man/man1/vantoli-render.1.gz
-  ./usr/share/doc/vantoli/copyright)
+  ./usr/share/doc/vantoli/copyright $(completions vantoli-render))
 if $has_window; then
-  expected+=(./usr/bin/vantoli ./usr/share/man/man6/vantoli.6.gz ./usr/share/applications/vantoli.desktop)
+  # shellcheck disable=SC2207
+  expected+=(./usr/bin/vantoli ./usr/share/man/man6/vantoli.6.gz ./usr/share/applications/org.example.vantoli.desktop
+    ./usr/share/metainfo/org.example.vantoli.metainfo.xml $(completions vantoli))
   for size in 32 48 64 128 256; do expected+=("./usr/share/icons/hicolor/${size}x$size/apps/vantoli.png"); done
   # The screensaver: xscreensaver's settings and hack, and the XFCE and MATE entry.
   expected+=(./usr/share/xscreensaver/config/vantoli.xml ./usr/libexec/xscreensaver/vantoli
@@ -122,13 +130,35 @@ for text in F1 F2 Alt+Enter 'full screen' 'Illegal function call in set_screen_m
   check "vantoli(6) mentions '$text'" grep -q "$text" "$demo_page"
 done
 
-check "the desktop entry is valid" desktop-file-validate "$VANTOLI_ROOT/packaging/vantoli.desktop"
+check "the desktop entry is valid" desktop-file-validate "$VANTOLI_ROOT/packaging/org.example.vantoli.desktop"
+
+# What software centres read, and every desktop entry, as installed; the
+# completions in their shells.
+prefix=$work/prefix
+for entry in $(find "$prefix/share/applications" -name '*.desktop' | sort); do
+  check "the installed desktop entry ${entry#"$prefix"/} is valid" desktop-file-validate "$entry"
+done
+if $has_window; then
+  metainfo=$prefix/share/metainfo/org.example.vantoli.metainfo.xml
+  appstreamcli validate --no-net "$metainfo" >"$work/appstream.txt" 2>&1
+  check "appstreamcli validates the metainfo with no error or warning" \
+    grep -q '^✔ Validation was successful' "$work/appstream.txt"
+  sed 's/^/  appstreamcli: /' "$work/appstream.txt"
+  meta() { xmllint --xpath "$1" "$metainfo" 2>/dev/null; }
+  check "the metainfo's id is the menu entry's name" \
+    test "$(meta 'string(/component/id)').desktop" = "$(meta 'string(/component/launchable)')"
+  check "its launchable is the installed menu entry" test -f "$prefix/share/applications/$(meta 'string(/component/launchable)')"
+  check "its newest release is this version, $version" test "$(meta 'string(/component/releases/release[1]/@version)')" = "$version"
+  check "it provides both programs" \
+    test "$(meta '/component/provides/binary/text()' | sort | tr '\n' ' ')" = "vantoli vantoli-render "
+fi
+check "bash, zsh and fish complete the programs' options and values" \
+  bash "$VANTOLI_ROOT/tests/packaging/completions.sh" "$prefix"
 
 # The screensaver's files, as installed: the hack is a link that finds the
 # program, the config file is well-formed XML that runs it with --root and
 # maps a slider to --speed, and the XFCE and MATE entry runs vantoli --root.
 if $has_window; then
-  prefix=$work/prefix
   check "the installed hack runs the installed program" \
     test "$(readlink -f "$prefix/libexec/xscreensaver/vantoli")" = "$(readlink -f "$prefix/bin/vantoli")"
   config=$prefix/share/xscreensaver/config/vantoli.xml
@@ -147,12 +177,12 @@ if $has_window; then
 fi
 # Its main action runs the demo at its default pace; its one other action at full speed.
 desktop_action() {  # the Name and Exec lines of one group of the entry
-  awk -v group="[$1]" '/^\[/ { inside = ($0 == group) } inside && /^(Name|Exec)=/' "$VANTOLI_ROOT/packaging/vantoli.desktop"
+  awk -v group="[$1]" '/^\[/ { inside = ($0 == group) } inside && /^(Name|Exec)=/' "$VANTOLI_ROOT/packaging/org.example.vantoli.desktop"
 }
 check "the desktop entry's main action runs vantoli" \
   test "$(desktop_action 'Desktop Entry' | grep '^Exec=')" = "Exec=vantoli"
 check "the desktop entry's action 'Full speed' runs vantoli --speed max" \
-  test "$(grep '^Actions=' "$VANTOLI_ROOT/packaging/vantoli.desktop") $(desktop_action 'Desktop Action full-speed' | tr '\n' ' ')" \
+  test "$(grep '^Actions=' "$VANTOLI_ROOT/packaging/org.example.vantoli.desktop") $(desktop_action 'Desktop Action full-speed' | tr '\n' ' ')" \
     = "Actions=full-speed; Name=Full speed Exec=vantoli --speed max "
 for size in 32 48 64 128 256; do
   icon=$BUILD_DIR/packaging/icons/${size}x$size/vantoli.png
@@ -234,7 +264,8 @@ if $has_window; then
   check "man finds vantoli(6)" test "$(in_root man -w 6 vantoli)" = /usr/share/man/man6/vantoli.6.gz
   check "man -l renders vantoli(6) in the root" \
     bash -c 'chroot "$0" /usr/bin/env -i LC_ALL=C.UTF-8 MANWIDTH=80 man -l /usr/share/man/man6/vantoli.6.gz | grep -q "^KEYS"' "$root"
-  check "the installed desktop entry is valid" desktop-file-validate "$root/usr/share/applications/vantoli.desktop"
+  check "the desktop entry installed in the root is valid" \
+    desktop-file-validate "$root/usr/share/applications/org.example.vantoli.desktop"
   check "the xscreensaver hack in the root runs vantoli" \
     test "$(in_root /usr/libexec/xscreensaver/vantoli --version)" = "vantoli $version"
   status=0
