@@ -59,6 +59,10 @@ TEST_F(AppCommandLine, VersionAndHelp)
     EXPECT_EQ(run_app({"--integer-scale", "-h"}).status, 0);
 }
 
+// A bad command line: one line, status 2. The shared reading's mistakes and
+// the edge cases of a speed, a clock and a count are command_line_test's; here
+// each option gets one bad use, to show it is read with them, and the window's
+// own values (its scaling, the id of a given window) get every case.
 TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
 {
     struct Case {
@@ -67,45 +71,30 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
     };
     const Case cases[] = {
         {{"--frobnicate"}, "vantoli: unknown option '--frobnicate' (see --help)\n"},
-        {{"-x"}, "vantoli: unknown option '-x' (see --help)\n"},
-        {{"extra"}, "vantoli: unexpected argument 'extra' (see --help)\n"},
-        {{"--integer-scale", "extra"}, "vantoli: unexpected argument 'extra' (see --help)\n"},
-        {{"--integer-scale", "--integer-scale"}, "vantoli: --integer-scale given twice (see --help)\n"},
         {{"--integer-scale=2"}, "vantoli: --integer-scale takes no value (see --help)\n"},
         {{"--version=1"}, "vantoli: --version takes no value (see --help)\n"},
-        {{"--integer"}, "vantoli: unknown option '--integer' (see --help)\n"},
-        {{"--"}, "vantoli: unknown option '--' (see --help)\n"},
-        {{""}, "vantoli: unexpected argument '' (see --help)\n"},
-        {{"--speed"}, "vantoli: --speed needs a value (see --help)\n"},
-        {{"--speed", "2", "--speed", "3"}, "vantoli: --speed given twice (see --help)\n"},
         {{"--window=1"}, "vantoli: --window takes no value (see --help)\n"},
-        {{"--scale"}, "vantoli: --scale needs a value (see --help)\n"},
+        {{"--root=yes"}, "vantoli: --root takes no value (see --help)\n"},
+        {{"--root", "-root"}, "vantoli: --root given twice (see --help)\n"},
+        {{"-window-id"}, "vantoli: --window-id needs a value (see --help)\n"},
+        {{"--speed", "0"}, "vantoli: bad --speed '0' (globes a second, a number from 0.001 up, or max) (see --help)\n"},
+        {{"--clock", "24:00:00.00"},
+         "vantoli: bad --clock '24:00:00.00' (HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99) (see --help)\n"},
         {{"--scaling", "linear"}, "vantoli: bad --scaling 'linear' (sharp or nearest) (see --help)\n"},
         {{"--scaling=Nearest"}, "vantoli: bad --scaling 'Nearest' (sharp or nearest) (see --help)\n"},
-        {{"--clock"}, "vantoli: --clock needs a value (see --help)\n"},
-        {{"--window-id"}, "vantoli: --window-id needs a value (see --help)\n"},
-        {{"-window-id"}, "vantoli: --window-id needs a value (see --help)\n"},
-        {{"--root", "-root"}, "vantoli: --root given twice (see --help)\n"},
-        {{"--root=yes"}, "vantoli: --root takes no value (see --help)\n"},
     };
-    // A window's scale is a whole number of times 640 x 480, from 1 up.
-    for (const char* scale : {"0", "-1", "1.5", "two", "", "65"}) {
-        SCOPED_TRACE(std::string("--scale ") + scale);
-        const Finished finished = run_app({"--scale", scale});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Finished finished = run_app(c.arguments);
         EXPECT_EQ(finished.status, 2);
-        EXPECT_TRUE(finished.err.starts_with(std::string("vantoli: bad --scale '") + scale + "'")) << finished.err;
+        EXPECT_EQ(finished.err, c.error);
         EXPECT_EQ(finished.out, "");
     }
-    // A clock is HH:MM:SS.CC of one day; its wording is vantoli-render's.
-    for (const char* clock : {"", "12:00:00", "24:00:00.00", "12:60:00.00", "12:00:60.00", "1:00:00.00", "12:00:00.100",
-                              "12-00-00.00", "aa:00:00.00"}) {
-        SCOPED_TRACE(std::string("--clock '") + clock + "'");
-        const Finished finished = run_app({"--clock", clock});
-        EXPECT_EQ(finished.status, 2);
-        EXPECT_EQ(finished.err,
-                  std::string("vantoli: bad --clock '") + clock +
-                      "' (HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99) (see --help)\n");
-    }
+    // A window's scale is a whole number of times 640 x 480, from 1 to 64.
+    const Finished scale = run_app({"--scale", "65"});
+    EXPECT_EQ(scale.status, 2);
+    EXPECT_EQ(scale.err, "vantoli: bad --scale '65' (a whole number from 1 to 64) (see --help)\n");
+    EXPECT_EQ(scale.out, "");
     // A window id is an X id above 0 that fits 32 bits, in decimal or 0x hexadecimal.
     for (const char* id : {"", "0", "0x0", "0x", "-1", "+5", " 5", "5 ", "12a", "0x1g", "0x0x5", "4294967296",
                            "0x100000000", "1e3", "5.0"}) {
@@ -117,26 +106,6 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
                       std::string("vantoli: bad --window-id '") + id +
                           "' (an X window id, in decimal or 0x hexadecimal) (see --help)\n");
         }
-    }
-    // A speed is a decimal from 0.001 globes a second up, or max.
-    for (const char* speed : {"", "0", "-2", "nan", "inf", "-inf", "two", "2x", "+2", "0.0001", "MAX", "1e-400"}) {
-        const std::string error = std::string("vantoli: bad --speed '") + speed +
-            "' (globes a second, a number from 0.001 up, or max) (see --help)\n";
-        for (const auto& arguments :
-             {std::vector<std::string>{"--speed", speed}, std::vector<std::string>{std::string("--speed=") + speed}}) {
-            SCOPED_TRACE(testing::PrintToString(arguments));
-            const Finished finished = run_app(arguments);
-            EXPECT_EQ(finished.status, 2);
-            EXPECT_EQ(finished.err, error);
-            EXPECT_EQ(finished.out, "");
-        }
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const Finished finished = run_app(c.arguments);
-        EXPECT_EQ(finished.status, 2);
-        EXPECT_EQ(finished.err, c.error);
-        EXPECT_EQ(finished.out, "");
     }
 }
 

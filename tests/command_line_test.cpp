@@ -1,7 +1,11 @@
 // The command lines' shared reading: the option table, and the values the
-// programs share (a speed, a clock, a count), each mistake with one wording.
+// programs share (a speed, a clock, a count), each mistake with one wording;
+// and the key script of vantoli-render's --keys. The programs' own tests give
+// each option one bad value, to show it is read with these.
 
 #include "platform/command_line.h"
+
+#include "platform/headless/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +216,76 @@ TEST(CommandLine, ParsesACount)
     }
     EXPECT_FALSE(parse_count("--soak", "0", UINT64_MAX, error).has_value());
     EXPECT_EQ(error, "bad --soak '0' (a whole number from 1 up)");
+}
+
+// --keys: comma-separated KEY, KEY@gN (right after globe N) and KEY@gN.M
+// (right after line M of globe N), the timed ones in time order.
+TEST(CommandLine, ParsesAKeyScript)
+{
+    using headless::ScriptItem;
+    using When = ScriptItem::When;
+    struct Good {
+        const char* script;
+        std::vector<ScriptItem> items;
+    };
+    const Good good[] = {
+        {"", {}},
+        {"a", {{{'a', 0}, When::Typed, 0}}},
+        {"Space,~", {{kKeySpace, When::Typed, 0}, {{'~', 0}, When::Typed, 0}}},
+        {"F1@g1", {{{0, kScanF1}, When::AfterLine, 496}}},
+        {"a,F2@g2.1,b,F1@g2.496",
+         {{{'a', 0}, When::Typed, 0},
+          {{0, kScanF2}, When::AfterLine, 497},
+          {{'b', 0}, When::Typed, 0},
+          {{0, kScanF1}, When::AfterLine, 992}}},
+        {"F2@g3,F1@g3", {{{0, kScanF2}, When::AfterLine, 1488}, {{0, kScanF1}, When::AfterLine, 1488}}},
+    };
+    for (const Good& test : good) {
+        SCOPED_TRACE(test.script);
+        std::string error;
+        const auto items = headless::parse_key_script(test.script, error);
+        ASSERT_TRUE(items.has_value()) << error;
+        EXPECT_EQ(*items, test.items);
+    }
+    struct Bad {
+        const char* what;
+        const char* script;
+        const char* named;  // what the error must name
+    };
+    const Bad bad[] = {
+        {"unknown key name", "F11", "F11"},
+        {"key name in lower case", "f1", "f1"},
+        {"a modifier is no key", "Ctrl", "Ctrl"},
+        {"two characters", "ab", "ab"},
+        {"a control character", "\t", "\t"},
+        {"a byte beyond ASCII", "\xC4", "\xC4"},
+        {"an empty item", "a,,b", "empty"},
+        {"a trailing comma", "a,", "empty"},
+        {"a key without a name", "@g1", "@g1"},
+        {"an at sign alone", "a,@", "unknown key"},
+        {"two at signs", "a@@g1", "a@@g1"},
+        {"a moment left empty", "a@", "bad moment in 'a@'"},
+        {"an empty moment after a typed key", "a,F1@", "bad moment in 'F1@'"},
+        {"a named key with an empty moment", "Space@", "bad moment in 'Space@'"},
+        {"a space before the name", " F1", " F1"},
+        {"globe 0", "F1@g0", "F1@g0"},
+        {"line 497", "F1@g1.497", "F1@g1.497"},
+        {"line 0", "F1@g1.0", "F1@g1.0"},
+        {"moment without globe", "F1@g", "F1@g"},
+        {"moment without g", "F1@1", "F1@1"},
+        {"moment with an empty line", "F1@g1.", "F1@g1."},
+        {"moment with two dots", "F1@g1.2.3", "F1@g1.2.3"},
+        {"negative globe", "F1@g-1", "F1@g-1"},
+        {"signed globe", "F1@g+1", "F1@g+1"},
+        {"globe beyond any run", "F1@g99999999999999999999", "F1@g99999999999999999999"},
+        {"moments out of order", "a,F2@g3,b,F1@g2", "F1@g2"},
+    };
+    for (const Bad& test : bad) {
+        SCOPED_TRACE(test.what);
+        std::string error;
+        EXPECT_FALSE(headless::parse_key_script(test.script, error).has_value());
+        EXPECT_NE(error.find(test.named), std::string::npos) << error;
+    }
 }
 
 }  // namespace

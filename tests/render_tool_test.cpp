@@ -395,24 +395,5 @@ TEST_F(RenderTool, HelpDescribesEveryOption)
     EXPECT_NE(result.out.find("xample"), std::string::npos);
 }
 
-TEST_F(RenderTool, RejectsABadCommandLineWithOneLine)
-{
-    const std::vector<std::string> cases[] = {
-        {"--bogus"},         {"--keys", "F11"}, {"--keys", "a,Ctrl"}, {"--clock", "24:00:00.00"},
-        {"--clock", "noon"}, {"--globes", "0"},
-    };
-    for (std::vector<std::string> arguments : cases) {
-        SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));
-        arguments.insert(arguments.end(), {"--out", "never.png", "--raw", "never.raw"});
-        const Result result = render(arguments);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, "");
-        ASSERT_FALSE(result.err.empty());
-        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-        EXPECT_FALSE(fs::exists(file("never.png")));
-        EXPECT_FALSE(fs::exists(file("never.raw")));
-    }
-}
-
 }  // namespace
 }  // namespace vantoli::demo_tests

@@ -241,6 +241,9 @@ TEST_F(RenderVideo, BadVideosLeaveNoFile)
         {{"--video", "clip.avi", "--speed", "2"}, 2, "'clip.avi'"},
         {{"--video", "clip", "--speed", "2"}, 2, "'clip'"},
         {{"--video", "clip.mp4.tmp", "--speed", "2"}, 2, "'clip.mp4.tmp'"},
+        {{"--video", "clip\n.mov", "--speed", "2"}, 2, "'clip\\n.mov'"},
+        {{"--video", "-", "--speed", "2"}, 2, "'-'"},
+        {{"--video=", "--speed", "2"}, 2, "--video"},
         {{"--video", "clip.mp4"}, 2, "--speed"},
         {{"--video", "clip.mp4", "--speed", "max"}, 2, "--speed"},
         {{"--video", "missing/clip.mp4", "--speed", "2"}, 1, "'missing/clip.mp4'"},
@@ -248,7 +251,7 @@ TEST_F(RenderVideo, BadVideosLeaveNoFile)
         {{"--video", "/proc/clip.webm", "--speed", "2"}, 1, "'/proc/clip.webm'"},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.arguments[1]);
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
         std::vector<std::string> arguments{"--keys", "a", "--globes", "2"};
         arguments.insert(arguments.end(), test.arguments.begin(), test.arguments.end());
         const Finished finished = render(arguments);
