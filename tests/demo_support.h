@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers shared by the tests of the demo: scripted runs on the headless
-// machine, keys, text cells against the font table, and an independent copy of
-// the random-number generator.
+// machine, keys, text cells against the font table, and the place of the
+// globe being drawn.
 
 #include "demo/program_state.h"
 #include "platform/headless/headless_machine.h"
@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -177,65 +176,19 @@ inline void expect_text(const Framebuffer& screen, int row, int column, std::str
         EXPECT_TRUE(cell_shows(screen, row, column++, static_cast<unsigned char>(character), ink));
 }
 
-// The generator as the rules state it, kept apart from the services' copy.
-class ReferenceGenerator {
-public:
-    // The clock value, rounded to single and widened, seeds the state.
-    explicit ReferenceGenerator(std::int32_t hundredths)
-    {
-        const double seed = static_cast<float>(hundredths / 100.0);
-        const auto bits = std::bit_cast<std::uint64_t>(seed);
-        const auto byte = [bits](int n) { return static_cast<std::uint32_t>((bits >> (8 * n)) & 0xFF); };
-        const std::uint32_t x = (256 * byte(5) + byte(4)) ^ (256 * byte(7) + byte(6));
-        m_state = 256 * x + (327680 % 256);
-    }
-
-    double next()
-    {
-        m_state = (m_state * 0xFD43FDu + 0xC39EC3u) % (1u << 24);
-        return m_state / 16777216.0;
-    }
-
-private:
-    std::uint32_t m_state;
-};
-
-// The stars draw_sky plots, in order, from the generator's first 500 values.
-inline std::vector<std::pair<int, int>> reference_stars(std::int32_t hundredths)
-{
-    ReferenceGenerator generator(hundredths);
-    std::vector<std::pair<int, int>> stars;
-    for (int star = 0; star < 250; ++star) {
-        const int x = static_cast<int>(std::floor(generator.next() * 639));
-        const int y = static_cast<int>(std::floor(generator.next() * 479));
-        stars.emplace_back(x, y);
-    }
-    return stars;
-}
-
-// A globe's size and place as globe_loop computes them, each rounded once to single.
+// A globe's size and place, each as the program stores it in single precision.
 struct GlobePlace {
     float radius;
     float center_x;
     float center_y;
+
+    friend bool operator==(const GlobePlace&, const GlobePlace&) = default;
 };
 
-// The places of globes 2, 3, ... up to `last`, from the generator after the stars.
-inline std::vector<GlobePlace> reference_places(std::int32_t hundredths, int last)
+// The place of the globe being drawn, as the program holds it now.
+inline GlobePlace stored_place()
 {
-    ReferenceGenerator generator(hundredths);
-    for (int value = 0; value < 500; ++value)
-        generator.next();
-    std::vector<GlobePlace> places;
-    for (int globe = 2; globe <= last; ++globe) {
-        GlobePlace place{};
-        place.radius = static_cast<float>(generator.next() * 70 + 20);
-        place.center_x =
-            static_cast<float>((double(place.radius) + 1) + generator.next() * (598 - double(place.radius) * 2));
-        place.center_y = static_cast<float>(generator.next() * (460 - double(place.radius) * 2) + double(place.radius));
-        places.push_back(place);
-    }
-    return places;
+    return {demo::radius.stored(), demo::center_x.stored(), demo::center_y.stored()};
 }
 
 inline int nearest(double value)

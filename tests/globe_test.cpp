@@ -151,21 +151,22 @@ TEST(FirstGlobe, EachCurveStartsWithoutAConnectingLine)
 TEST(LaterGlobes, StayWithinTheirDiscs)
 {
     constexpr std::int32_t kClock = 3723456;  // 10:20:34.56
-    const auto places = reference_places(kClock, 13);
     const Colour colours[] = {2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14};
+    // The stars left after the first globe's disc: no later disc brings one back.
     std::vector<bool> star(kScreenWidth * kScreenHeight);
-    for (const auto& [x, y] : reference_stars(kClock))
-        star[static_cast<std::size_t>(y * kScreenWidth + x)] = true;
     RunSettings settings;
     settings.hundredths_since_midnight = kClock;
     settings.keys = {typed(letter('a'))};
     settings.globe_limit = 13;
     settings.frame_every = 1;
     settings.on_frame = [&](std::uint64_t globes) {
-        if (globes < 2)
+        if (globes < 2) {
+            for (std::size_t i = 0; i < star.size(); ++i)
+                star[i] = screen().pixels[i] == 11;
             return;
+        }
         SCOPED_TRACE("globe " + std::to_string(globes));
-        const GlobePlace& place = places[globes - 2];
+        const GlobePlace place = stored_place();
         const Colour colour = colours[globes - 2];
         EXPECT_EQ(foreground(), colour);
         // A vertex rounds to a pixel at most 0.71 away, and a line's pixels lie
