@@ -3,10 +3,10 @@
 
 #include "demo/program.h"
 #include "demo/program_state.h"
-#include "demo/sines.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
 #include "services/machine.h"
+#include "services/sines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -158,8 +158,8 @@ void sine_and_cosine_of_the_globe_arguments(benchmark::State& state)
         arguments[count++] = static_cast<double>(degrees) * demo::DEGREE_FACTOR;
     for (auto _ : state)
         for (const demo::Single& radians : arguments) {
-            benchmark::DoNotOptimize(demo::sine(radians));
-            benchmark::DoNotOptimize(demo::cosine(radians));
+            benchmark::DoNotOptimize(sine(radians));
+            benchmark::DoNotOptimize(cosine(radians));
         }
     state.SetItemsProcessed(state.iterations() * 2 * static_cast<std::int64_t>(arguments.size()));
 }

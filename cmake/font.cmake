@@ -24,7 +24,7 @@ if(CMAKE_CROSSCOMPILING)
   set(vantoli_fontgen ${VANTOLI_HOST_FONTGEN})
 else()
   add_executable(vantoli-fontgen ${PROJECT_SOURCE_DIR}/tools/fontgen/fontgen.cpp
-                                 ${PROJECT_SOURCE_DIR}/platform/headless/temporary_file.cpp)
+                                 ${PROJECT_SOURCE_DIR}/platform/picture/temporary_file.cpp)
   target_include_directories(vantoli-fontgen PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(vantoli-fontgen PRIVATE ZLIB::ZLIB)
   set(vantoli_fontgen vantoli-fontgen)

@@ -1,7 +1,7 @@
 #include "demo/program.h"
 #include "demo/program_state.h"
-#include "demo/sines.h"
 #include "services/display.h"
+#include "services/sines.h"
 
 namespace vantoli::demo {
 

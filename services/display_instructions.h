@@ -5,7 +5,7 @@
 // line stored with the graphics cursor in 16-byte stores. The stores rely on
 // the layouts of Point and raster::Line, which the static_asserts pin.
 
-#include "services/inspection.h"
+#include "services/framebuffer.h"
 #include "services/machine.h"
 #include "services/raster.h"
 

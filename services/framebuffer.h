@@ -15,6 +15,12 @@ inline constexpr int kCellHeight = 16;
 
 using Colour = std::uint8_t;
 
+// A place on the display's plane, in whole pixels; it may lie off screen.
+struct Point {
+    std::int64_t x;
+    std::int64_t y;
+};
+
 // The screen as colour indices 0-15, row-major, 640 x 480.
 struct Framebuffer {
     alignas(64) std::array<Colour, kScreenWidth * kScreenHeight> pixels{};

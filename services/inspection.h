@@ -16,10 +16,6 @@ struct TextCursor {
     int column;  // 1-80
 };
 TextCursor text_cursor();
-struct Point {
-    std::int64_t x;
-    std::int64_t y;
-};
 Point graphics_cursor();
 Colour foreground();
 // The fill's work list; the default never runs out on a 640 x 480 screen.

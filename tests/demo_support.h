@@ -7,7 +7,7 @@
 #include "demo/program_state.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
-#include "platform/headless/picture.h"
+#include "platform/picture/picture.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/framebuffer.h"

@@ -3,8 +3,8 @@
 // Frame requests wait without end here, so a request that nothing answers hangs
 // the test (and the watchdog ends it) instead of passing on its patience.
 
-#include "platform/sdl/frame_exchange.h"
-#include "platform/sdl/window_machine.h"
+#include "platform/window/frame_exchange.h"
+#include "platform/window/window_machine.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
 
@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 namespace {
 
 using namespace std::chrono_literals;
@@ -628,4 +628,4 @@ TEST(FrameExchange, HowTheProgramEndsGivesTheExitStatus)
 }
 
 }  // namespace
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

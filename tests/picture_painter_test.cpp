@@ -1,7 +1,7 @@
 // The window's picture: scaling taps, sharp scaling's even pixels, and painting
 // only what changed, which must leave the target exactly as painting it all.
 
-#include "platform/sdl/picture_painter.h"
+#include "platform/window/picture_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 namespace {
 
 // An ARGB palette: the target of the tests is 0xAARRGGBB.
@@ -370,4 +370,4 @@ TEST(PicturePainter, NoPaintReachesBeyondTheRows)
 }
 
 }  // namespace
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

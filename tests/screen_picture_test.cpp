@@ -2,7 +2,7 @@
 // home), its name of the moment, never replacing a file, and a failure that
 // leaves nothing behind.
 
-#include "platform/sdl/screen_picture.h"
+#include "platform/window/screen_picture.h"
 
 #include "tests/golden.h"
 
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ TEST_F(ScreenPicture, AFailureSaysWhyAndLeavesNothing)
 }
 
 }  // namespace
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

@@ -2,7 +2,7 @@
 // watcher's thread, which calls its function instead of letting them end the
 // process; its last resort ends a process that a signal could not close.
 
-#include "platform/sdl/signal_watcher.h"
+#include "platform/window/signal_watcher.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 namespace {
 
 bool blocked(int signal)
@@ -108,4 +108,4 @@ TEST(SignalWatcher, WithoutALastResortTheProcessGoesOn)
 }
 
 }  // namespace
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

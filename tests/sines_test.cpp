@@ -1,9 +1,10 @@
-// The tabled sines and cosines of a program variable must be std::sin and
-// std::cos of the very same single-precision radians, bit for bit, and any
-// other argument must still get exactly theirs.
+// The machine's remembered sines and cosines of a program variable must be
+// std::sin and std::cos of the very same single-precision radians, bit for
+// bit, the first time and every time after, and the globe's arguments must
+// all stay remembered together.
 
 #include "demo/program_state.h"
-#include "demo/sines.h"
+#include "services/sines.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace vantoli::demo {
 namespace {
@@ -22,7 +24,7 @@ std::uint64_t bits(double value)
 }
 
 // Through a program variable holding it in single precision, as the globe
-// takes them (looked up by the stored bits).
+// takes them.
 void expect_exact(double radians)
 {
     Single variable;
@@ -43,19 +45,40 @@ TEST(Sines, EveryAngleOfTheGlobeIsStdSinAndCosOfItsStoredRadians)
     }
 }
 
-// Every multiple of 6 degrees is served from the table, not only right: its
-// slot must hold it, with std::sin and std::cos of it.
-TEST(Sines, EveryTabledArgumentIsFoundInTheTable)
+// Every multiple of 6 degrees stays remembered once asked for, together: no
+// two of them push each other out of a set, so a globe's vertex never
+// recomputes a sine. Asked again, each is still exactly std::sin and std::cos.
+TEST(Sines, EveryMultipleOfSixDegreesStaysRemembered)
 {
-    for (int step = 0; step < detail::SineTable::kArguments; ++step) {
-        SCOPED_TRACE("degrees " + std::to_string(6 * step));
-        const float stored = static_cast<float>(static_cast<double>(6 * step) * DEGREE_FACTOR);
-        EXPECT_EQ(detail::tabled_radians(step), stored);
-        const std::uint32_t slot = detail::SineTable::slot(stored);
-        ASSERT_TRUE(detail::sine_table.holds(slot, stored));
-        EXPECT_EQ(bits(detail::sine_table.sine_in(slot)), bits(std::sin(static_cast<double>(stored))));
-        EXPECT_EQ(bits(detail::sine_table.cosine_in(slot)), bits(std::cos(static_cast<double>(stored))));
+    for (int degrees = 0; degrees <= 360; degrees += 6)
+        expect_exact(static_cast<float>(static_cast<double>(degrees) * DEGREE_FACTOR));
+    for (int degrees = 0; degrees <= 360; degrees += 6) {
+        SCOPED_TRACE("degrees " + std::to_string(degrees));
+        const double stored = static_cast<float>(static_cast<double>(degrees) * DEGREE_FACTOR);
+        EXPECT_TRUE(detail::sine_memo.holds(stored));
+        expect_exact(stored);
     }
+}
+
+// Three arguments of one set: the oldest makes way, and each is still exactly
+// std::sin and std::cos whenever it is asked for again.
+TEST(Sines, AThirdArgumentOfASetPushesOutTheOldest)
+{
+    std::vector<double> same_set;
+    const std::uint32_t wanted = detail::SineMemo::set_of(bits(2.5));
+    for (float radians = 2.5f; same_set.size() < 3; radians = std::nextafter(radians, 3.0f))
+        if (detail::SineMemo::set_of(bits(radians)) == wanted)
+            same_set.push_back(radians);
+    for (const double radians : same_set)
+        expect_exact(radians);
+    EXPECT_FALSE(detail::sine_memo.holds(same_set[0]));
+    EXPECT_TRUE(detail::sine_memo.holds(same_set[1]));
+    EXPECT_TRUE(detail::sine_memo.holds(same_set[2]));
+    for (int round = 0; round < 2; ++round)
+        for (const double radians : same_set) {
+            SCOPED_TRACE(radians);
+            expect_exact(radians);
+        }
 }
 
 TEST(Sines, ZeroGivesExactlyZeroAndOne)
@@ -74,7 +97,7 @@ TEST(Sines, OtherArgumentsGetStdSinAndCos)
         std::nextafter(at_12, 0.0f),                // and below it
         static_cast<double>(12.0f * 0.017453292f),  // the true degree factor
         -static_cast<double>(at_12),                // a tabled value's negative
-        -1.0,                                       // what an unused slot holds
+        -1.0,                                       // what an unused way holds
         0.5,
         3.0,
         -0.2094384,

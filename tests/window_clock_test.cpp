@@ -1,6 +1,6 @@
 // The window's clock: local time of day in hundredths of a second.
 
-#include "platform/sdl/clock.h"
+#include "platform/window/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 namespace {
 
 // Time zones given by their rule alone, so no zone database is needed. In
@@ -72,4 +72,4 @@ TEST(WindowClock, CountsHundredths)
 }
 
 }  // namespace
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

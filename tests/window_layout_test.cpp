@@ -1,13 +1,13 @@
 // Where the window puts the 640 x 480 picture, for outputs of every shape, and
 // how large a window it opens.
 
-#include "platform/sdl/layout.h"
+#include "platform/window/layout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 namespace {
 
 struct Case {
@@ -99,4 +99,4 @@ TEST(WindowFit, TheLargestWholeMultipleWithinNinetyPerCent)
 }
 
 }  // namespace
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

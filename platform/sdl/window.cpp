@@ -1,16 +1,16 @@
 #include "platform/sdl/window.h"
 
 #include "demo/program.h"
-#include "platform/sdl/console.h"
-#include "platform/sdl/frame_exchange.h"
 #include "platform/sdl/key_translation.h"
-#include "platform/sdl/layout.h"
-#include "platform/sdl/picture_painter.h"
-#include "platform/sdl/screen_picture.h"
-#include "platform/sdl/signal_watcher.h"
-#include "platform/sdl/window_machine.h"
 #include "platform/sdl/x11_desktop.h"
 #include "platform/sdl/x11_errors.h"
+#include "platform/window/console.h"
+#include "platform/window/frame_exchange.h"
+#include "platform/window/layout.h"
+#include "platform/window/picture_painter.h"
+#include "platform/window/screen_picture.h"
+#include "platform/window/signal_watcher.h"
+#include "platform/window/window_machine.h"
 
 #include <SDL.h>
 
@@ -25,6 +25,8 @@
 #include <thread>
 
 namespace vantoli::sdl {
+
+using namespace vantoli::window;
 
 namespace {
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/sdl/given_window.h"
-#include "platform/sdl/layout.h"
+#include "platform/window/layout.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace vantoli::sdl {
+
+using window::Filter;
+using window::Scaling;
 
 // What the command line asks of the window.
 struct WindowOptions {

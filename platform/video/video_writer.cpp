@@ -1,6 +1,6 @@
 #include "platform/video/video_writer.h"
 
-#include "platform/headless/temporary_file.h"
+#include "platform/picture/temporary_file.h"
 #include "platform/video/encoding.h"
 
 #include <dlfcn.h>

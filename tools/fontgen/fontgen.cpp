@@ -4,7 +4,7 @@
 // glyph for each code-page-437 code through the font's Unicode table, and
 // writes a C++ source defining vantoli::kFontGlyphs[256][16].
 
-#include "platform/headless/temporary_file.h"
+#include "platform/picture/temporary_file.h"
 #include "services/code_page_437.h"
 #include "services/utf8.h"
 

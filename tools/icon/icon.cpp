@@ -3,7 +3,7 @@
 // a PNG or, for a name ending in .ico, as an icon file holding that PNG.
 //   vantoli-icon SCREEN.raw SIZE OUT.png|OUT.ico
 
-#include "platform/headless/temporary_file.h"
+#include "platform/picture/temporary_file.h"
 #include "services/framebuffer.h"
 #include "tools/icon/rgba_png.h"
 

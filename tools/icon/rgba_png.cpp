@@ -1,6 +1,6 @@
 #include "tools/icon/rgba_png.h"
 
-#include "platform/headless/temporary_file.h"
+#include "platform/picture/temporary_file.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 // How the 640 x 480 picture is scaled into the window.
 enum class Scaling {
@@ -44,4 +44,4 @@ struct WindowFit {
 // fits. `requested` (0: none) asks for a multiple, which is clamped to that.
 WindowFit fit_window(int width, int height, int requested);
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

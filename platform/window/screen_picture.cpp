@@ -1,7 +1,7 @@
-#include "platform/sdl/screen_picture.h"
+#include "platform/window/screen_picture.h"
 
-#include "platform/headless/picture.h"
-#include "platform/headless/quoted_path.h"
+#include "platform/picture/picture.h"
+#include "platform/picture/quoted_path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 namespace {
 
@@ -152,4 +152,4 @@ SavedPicture save_picture(const Framebuffer& screen, const std::filesystem::path
     return fail(picture_name(local, 1), "every name of that second is taken");
 }
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

@@ -1,10 +1,10 @@
-#include "platform/sdl/layout.h"
+#include "platform/window/layout.h"
 
 #include "services/framebuffer.h"
 
 #include <algorithm>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 PictureRect place_picture(int width, int height, Scaling scaling)
 {
@@ -44,4 +44,4 @@ WindowFit fit_window(int width, int height, int requested)
     return fit;
 }
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 // Where pictures go: the XDG_PICTURES_DIR of `config_home`/user-dirs.dirs
 // (config_home: XDG_CONFIG_HOME, or `home`/.config when that is null or empty)
@@ -36,4 +36,4 @@ struct SavedPicture {
 // A failure leaves no file behind.
 SavedPicture save_picture(const Framebuffer& screen, const std::filesystem::path& folder, std::time_t moment);
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

@@ -14,7 +14,7 @@
 #include <functional>
 #include <mutex>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 // The attention bits of the machine's own that the exchange raises.
 inline constexpr std::uint32_t kFrameAttention = 1u << 8;  // the window wants a copy of the screen
@@ -146,4 +146,4 @@ private:
     ProgramOutcome m_outcome;
 };
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

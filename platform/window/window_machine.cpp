@@ -1,11 +1,11 @@
-#include "platform/sdl/window_machine.h"
+#include "platform/window/window_machine.h"
 
-#include "platform/sdl/clock.h"
+#include "platform/window/clock.h"
 
 #include <chrono>
 #include <cstdio>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 namespace {
 
@@ -121,4 +121,4 @@ int report_outcome(const ProgramOutcome& outcome)
     return 0;
 }
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

@@ -1,9 +1,9 @@
-#include "platform/sdl/frame_exchange.h"
+#include "platform/window/frame_exchange.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 void FrameExchange::start(bool rests)
 {
@@ -230,4 +230,4 @@ void FrameExchange::wake_window()
         m_wake_window();
 }
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

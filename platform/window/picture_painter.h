@@ -4,7 +4,7 @@
 // target (the window's surface), only where they changed since the last
 // paint. It knows nothing of SDL, so that it is tested without a window.
 
-#include "platform/sdl/layout.h"
+#include "platform/window/layout.h"
 #include "services/framebuffer.h"
 
 #include <array>
@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 // Rows of 32-bit pixels of any channel order with 8 bits a channel.
 struct PixelTarget {
@@ -92,4 +92,4 @@ private:
     std::size_t m_changed_count = 0;
 };
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

@@ -1,11 +1,11 @@
-#include "platform/sdl/picture_painter.h"
+#include "platform/window/picture_painter.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 namespace {
 
@@ -263,4 +263,4 @@ PictureRect PicturePainter::paint_source_rectangle(const Framebuffer& frame, Pix
     return {m_place.x + left, m_place.y + top, right - left, bottom - top};
 }
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

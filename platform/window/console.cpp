@@ -1,11 +1,11 @@
-#include "platform/sdl/console.h"
+#include "platform/window/console.h"
 
 #include <csignal>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 namespace {
 
@@ -88,4 +88,4 @@ void wait_for_terminal_key()
         ::raise(ending_signal);
 }
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread, and so in every
 // thread it starts afterwards; call it before any thread starts. Returns the
@@ -25,4 +25,4 @@ void restore_signal_mask(const sigset_t& mask);
 void start_signal_watcher(std::function<void()> on_signal,
                           std::optional<std::chrono::milliseconds> last_resort = std::nullopt);
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

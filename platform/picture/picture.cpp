@@ -1,7 +1,7 @@
-#include "platform/headless/picture.h"
+#include "platform/picture/picture.h"
 
-#include "platform/headless/quoted_path.h"
-#include "platform/headless/temporary_file.h"
+#include "platform/picture/quoted_path.h"
+#include "platform/picture/temporary_file.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "platform/headless/quoted_path.h"
+#include "platform/picture/quoted_path.h"
 
 namespace vantoli::headless {
 

@@ -1,8 +1,8 @@
-#include "platform/sdl/clock.h"
+#include "platform/window/clock.h"
 
 #include <ctime>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 std::int32_t local_hundredths_since_midnight()
 {
@@ -16,4 +16,4 @@ std::int32_t local_hundredths_since_midnight()
         static_cast<std::int32_t>(now.tv_nsec / 10'000'000);
 }
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

@@ -4,13 +4,13 @@
 // thread it runs in.
 
 #include "platform/pace/pace_clock.h"
-#include "platform/sdl/frame_exchange.h"
+#include "platform/window/frame_exchange.h"
 #include "services/machine.h"
 
 #include <functional>
 #include <optional>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 // Raised again at every check while the machine keeps a pace, so that it sees
 // each drawing operation as it is done.
@@ -54,4 +54,4 @@ void run_program_thread(const std::function<void(Machine&)>& program, Machine& m
 // stderr: 0 when it ended or was closed, 1 when it stopped or failed.
 int report_outcome(const ProgramOutcome& outcome);
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

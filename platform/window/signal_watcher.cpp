@@ -1,4 +1,4 @@
-#include "platform/sdl/signal_watcher.h"
+#include "platform/window/signal_watcher.h"
 
 #include <pthread.h>
 #include <sys/time.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace vantoli::sdl {
+namespace vantoli::window {
 
 namespace {
 
@@ -80,4 +80,4 @@ void start_signal_watcher(std::function<void()> on_signal, std::optional<std::ch
     }).detach();
 }
 
-}  // namespace vantoli::sdl
+}  // namespace vantoli::window

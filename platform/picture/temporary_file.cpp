@@ -1,4 +1,4 @@
-#include "platform/headless/temporary_file.h"
+#include "platform/picture/temporary_file.h"
 
 #include <array>
 #include <cerrno>
