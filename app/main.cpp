@@ -50,8 +50,8 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "                   screen goes on by itself, and a signal or the window's end\n"
                               "                   ends it (also spelled -root)\n"
                               "  --window-id ID   the same, in the X window ID (decimal or 0x hexadecimal), as a\n"
-                              "                   screensaver's preview asks; it wins over --root (also spelled\n"
-                              "                   -window-id)\n"
+                              "                   screensaver's preview asks (also spelled -window-id). Neither\n"
+                              "                   goes with the other, --window or --scale\n"
                               "  -h, --help       show this text\n"
                               "  --version        show the version\n"
                               "\n"
@@ -84,6 +84,13 @@ int run(int argc, char** argv)
         std::puts("vantoli " VANTOLI_VERSION);
         return 0;
     }
+    // A screensaver's window is given: nothing else can be chosen for it.
+    for (const std::string_view own : {"--window-id", "--window", "--scale"})
+        if (given->has("--root") && given->has(own))
+            return usage_error(vantoli::command_line::cannot_go_together("--root", own));
+    for (const std::string_view own : {"--window", "--scale"})
+        if (given->has("--window-id") && given->has(own))
+            return usage_error(vantoli::command_line::cannot_go_together("--window-id", own));
     WindowOptions window;
     if (const auto speed = given->value("--speed")) {
         const auto parsed = vantoli::command_line::parse_speed(*speed, error);
@@ -118,7 +125,8 @@ int run(int argc, char** argv)
             return usage_error(
                 vantoli::command_line::bad_value("--window-id", *id, "an X window id, in decimal or 0x hexadecimal"));
         window.given_window = vantoli::sdl::GivenWindowChoice{.id = *parsed};
-    } else if (given->has("--root")) {
+    }
+    if (given->has("--root")) {
         window.given_window = vantoli::sdl::GivenWindowChoice{.root = true};
     }
     return vantoli::sdl::run_in_window(window);

@@ -123,6 +123,11 @@ std::string goes_with(std::string_view name, std::string_view other)
     return std::string(name) + " goes with " + std::string(other);
 }
 
+std::string cannot_go_together(std::string_view name, std::string_view other)
+{
+    return std::string(name) + " and " + std::string(other) + " cannot go together";
+}
+
 std::optional<double> parse_decimal(std::string_view text)
 {
     std::size_t at = 0;

@@ -76,6 +76,8 @@ std::string takes_no_value(std::string_view name);           // --x takes no val
 std::string bad_value(std::string_view name, std::string_view value, std::string_view expected);
 // --x goes with --y
 std::string goes_with(std::string_view name, std::string_view other);
+// --x and --y cannot go together
+std::string cannot_go_together(std::string_view name, std::string_view other);
 
 // A number written as plain decimal digits, with a point and an exponent or
 // not, and no sign, space or name: 2, 0.5, .5, 1e3. One too large for a double

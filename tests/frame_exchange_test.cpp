@@ -255,7 +255,7 @@ std::atomic<int> pauses_over{0};
 std::atomic<bool> farewell_over{false};
 std::atomic<bool> past_the_title{false};
 
-TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPause)
+TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPauseAndWhenItRuns)
 {
     pauses_over = 0;
     farewell_over = past_the_title = false;
@@ -285,15 +285,19 @@ TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPause)
         return [=](const Framebuffer& frame) { return frame.at(x, 0) == colour; };
     };
 
+    // Running is what holds a full-screen window's display awake: never in a wait.
     ASSERT_TRUE(window.show_until_waiting(shows(0, 1)));
     EXPECT_FALSE(exchange.program_paused()) << "the title's wait";
+    EXPECT_FALSE(exchange.program_running()) << "the title's wait";
     exchange.press(kKeyA);
     wait_for(past_the_title);
+    EXPECT_TRUE(exchange.program_running()) << "past the title";
     for (int pause = 1; pause <= 2; ++pause) {
         SCOPED_TRACE(pause);
         exchange.press(kKeyF2);
         ASSERT_TRUE(window.show_until_waiting(shows(1, static_cast<Colour>(1 + pause))));
         EXPECT_TRUE(exchange.program_paused()) << "F2's wait";
+        EXPECT_FALSE(exchange.program_running()) << "F2's wait";
         exchange.press(kKeyA);
         while (pauses_over != pause)
             std::this_thread::yield();
@@ -301,9 +305,11 @@ TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPause)
     exchange.press({0, kScanF1});
     ASSERT_TRUE(window.show_until_waiting(shows(2, 4)));
     EXPECT_FALSE(exchange.program_paused()) << "F1's wait";
+    EXPECT_FALSE(exchange.program_running()) << "F1's wait";
     exchange.press(kKeyA);
     window.wait_done();
     EXPECT_FALSE(exchange.program_paused());
+    EXPECT_FALSE(exchange.program_running()) << "over";
 }
 
 TEST(FrameExchange, ACloseEndsEverySleep)

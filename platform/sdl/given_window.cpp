@@ -116,6 +116,10 @@ SDL_Window* GivenWindow::adopt(std::uint32_t id, std::string& error)
         error = "there is no window " + hexadecimal(window) + " on the display";
         return nullptr;
     }
+    if (attributes.c_class == InputOnly) {
+        error = "window " + hexadecimal(window) + " takes input only: nothing can be drawn in it";
+        return nullptr;
+    }
 
     SDL_Window* adopted = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(window)));
     Display* display = nullptr;

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 namespace vantoli::sdl {
@@ -37,6 +38,8 @@ constexpr int kIdleWaitMilliseconds = 500;  // a safety net: whatever needs the 
 
 constexpr const char* kTitle = "vantoli";
 constexpr const char* kPausedTitle = "vantoli \u2014 paused";
+// What the desktop's list of screensaver inhibitors says while the full-screen globes hold the display awake.
+constexpr const char* kAwakeReason = "Showing the globes full screen";
 // How long the title says what became of Print Screen's picture.
 constexpr Clock::duration kNoticeTime = std::chrono::seconds(2);
 
@@ -56,6 +59,8 @@ public:
     bool open(std::string& error);
     void close();
     void run();
+    // Why the picture could not be shown, once run() gave up on it; empty otherwise.
+    const std::string& failure() const { return m_failure; }
 
 private:
     bool open_own(std::string& error);
@@ -70,6 +75,8 @@ private:
     void save_screen();
     void show_frame(bool tick);
     bool paint(const Framebuffer& frame, bool whole);
+    bool paint_through_renderer(const Framebuffer& frame, bool whole);
+    void hold_display_awake(bool awake);
     SDL_Rect windowed_place();
     int milliseconds_until(Clock::time_point moment) const;
 
@@ -97,7 +104,29 @@ private:
     std::string m_notice;                // a word about Print Screen's picture, in the title for a while
     Clock::time_point m_notice_until{};
     bool m_repaint = false;
+    bool m_holding_awake = false;        // the screensaver and the display's sleep are held off
+    bool m_surface_refused = false;      // the window has no surface for its visual: the renderer's way
+    SDL_Renderer* m_renderer = nullptr;  // ... which draws m_shadow through m_texture
+    SDL_Texture* m_texture = nullptr;
+    std::string m_failure;  // no way to the screen: why
 };
+
+// With no session bus, libdbus would start one for SDL (dbus-launch and a
+// dbus-daemon tied to the display), which outlives the program. Where the
+// environment names no bus and the user's bus socket is absent, the address is
+// set to "disabled:", which names no bus: libdbus cannot connect to it and
+// starts nothing.
+void keep_dbus_from_starting_a_bus()
+{
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
+        return;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+        struct stat socket_status {};
+        if (::stat((std::string(runtime) + "/bus").c_str(), &socket_status) == 0 && S_ISSOCK(socket_status.st_mode))
+            return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
 
 // Opens the window, full screen or at its windowed size; on failure says why.
 bool Window::open(std::string& error)
@@ -108,6 +137,13 @@ bool Window::open(std::string& error)
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "x11,wayland" : "x11");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL holds the screensaver off from SDL_Init on unless told otherwise. A
+    // screensaver must never do so, and the window does it itself, only while
+    // the globes run full screen, under its own name.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, kAwakeReason);
+    keep_dbus_from_starting_a_bus();
 
     // A given window is an X11 window: no other driver is tried.
     if (m_given_choice)
@@ -219,6 +255,12 @@ SDL_Rect Window::windowed_place()
 void Window::close()
 {
     m_exchange.disconnect_window();
+    if (m_texture != nullptr)
+        SDL_DestroyTexture(m_texture);
+    m_texture = nullptr;
+    if (m_renderer != nullptr)
+        SDL_DestroyRenderer(m_renderer);
+    m_renderer = nullptr;
     if (m_shadow != nullptr)
         SDL_FreeSurface(m_shadow);
     m_shadow = nullptr;
@@ -260,6 +302,7 @@ void Window::run()
             give_title_key();
         } else {
             show_title(m_exchange.program_paused());
+            hold_display_awake(m_fullscreen && m_exchange.program_running());
         }
         const bool waiting = m_exchange.may_sleep_idle();
         const bool served = m_exchange.program_serves_frames();
@@ -336,6 +379,19 @@ void Window::handle(const SDL_Event& event)
     }
     default: break;
     }
+}
+
+// As a video player does while it plays: the desktop's screensaver and the
+// display's sleep wait while the globes run full screen, and only then.
+void Window::hold_display_awake(bool awake)
+{
+    if (awake == m_holding_awake)
+        return;
+    m_holding_awake = awake;
+    if (awake)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 // Alt+Enter: full screen or a resizable window.
@@ -423,9 +479,14 @@ void Window::show_frame(bool tick)
     if (tick)
         m_exchange.request_frame();
     const TakenFrame taken = m_exchange.take_frame();
-    if ((!taken.is_new && !m_repaint) || m_given.lost())
+    if ((!taken.is_new && !m_repaint) || m_given.lost() || !m_failure.empty())
         return;
-    if (paint(taken.frame, m_repaint))
+    // A screensaver opens on black: its title screen, with its call for a key,
+    // is never shown. The next new frame after the machine's key is past the
+    // title, since the steps before the sky's clearing change no pixel.
+    static const Framebuffer black{};
+    const bool before_the_sky = m_given_choice && !m_title_key_given;
+    if (paint(before_the_sky ? black : taken.frame, m_repaint))
         m_repaint = false;
 }
 
@@ -434,9 +495,29 @@ void Window::show_frame(bool tick)
 // when the window has no surface to paint.
 bool Window::paint(const Framebuffer& frame, bool whole)
 {
+    if (m_surface_refused)
+        return paint_through_renderer(frame, whole);
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
-    if (surface == nullptr)
+    if (surface == nullptr) {
+        // A visual whose pixels SDL cannot lay out (depth 30 or 8, say) has no
+        // surface at all: the renderer's way, which converts on its own.
+        // SDL gives no code, only its words, for that refusal (an adopted
+        // window's format is the display's, known or not).
+        if (SDL_GetWindowPixelFormat(m_window) != SDL_PIXELFORMAT_UNKNOWN &&
+            std::strstr(SDL_GetError(), "pixel format") == nullptr)
+            return false;
+        m_surface_refused = true;
+        m_surface = nullptr;
+        return paint_through_renderer(frame, true);
+    }
+    // A colour-mapped visual's pixels are whatever its colour map holds, which
+    // SDL leaves alone: the sixteen colours would come out at random.
+    if (surface->format->palette != nullptr) {
+        m_failure = "the screen's " + std::to_string(surface->format->BitsPerPixel) +
+            "-bit pixels take their colours from a colour map, which is not supported";
+        m_exchange.request_close();
         return false;
+    }
     // Laid out for the pixels the window really has: SDL's own figure can be a
     // size it asked for and never got. Asked of the server (a round trip) only
     // when the window may have changed: a change of size comes with a repaint.
@@ -483,6 +564,60 @@ bool Window::paint(const Framebuffer& frame, bool whole)
     return true;
 }
 
+// The renderer's way to the screen: the painter paints 32-bit pixels into a
+// surface of the output's size, the rectangles painted go to a streaming
+// texture of that size, and the texture is drawn whole. Where even this is
+// refused, the picture cannot be shown: the run ends with why.
+bool Window::paint_through_renderer(const Framebuffer& frame, bool whole)
+{
+    const auto give_up = [this](const char* what) {
+        m_failure = std::string(what) + ": " + SDL_GetError();
+        m_exchange.request_close();
+        return false;
+    };
+    if (m_renderer == nullptr) {
+        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+        if (m_renderer == nullptr)
+            return give_up("the window has no surface and no renderer");
+    }
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &width, &height) != 0)
+        return give_up("the renderer has no size");
+    if (width <= 0 || height <= 0)
+        return false;
+    const PictureRect place = place_picture(width, height, m_scaling);
+    if (m_shadow == nullptr || m_shadow->w != width || m_shadow->h != height ||
+        !m_painter.laid_out_for(width, height, place)) {
+        if (m_texture != nullptr)
+            SDL_DestroyTexture(m_texture);
+        if (m_shadow != nullptr)
+            SDL_FreeSurface(m_shadow);
+        m_shadow = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (m_shadow == nullptr || m_texture == nullptr)
+            return give_up("no texture for the picture");
+        TargetPalette colours{};
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            colours[i] = SDL_MapRGB(m_shadow->format, static_cast<Uint8>(kPalette[i] >> 16),
+                                    static_cast<Uint8>(kPalette[i] >> 8), static_cast<Uint8>(kPalette[i]));
+        m_painter.lay_out(width, height, place, m_filter, colours);
+        whole = true;
+    }
+    const PixelTarget target{static_cast<std::uint32_t*>(m_shadow->pixels), m_shadow->pitch / 4, width, height};
+    const auto painted = whole ? m_painter.paint_all(frame, target) : m_painter.paint_changes(frame, target);
+    if (painted.empty() && !whole)
+        return true;
+    for (const auto& rectangle : painted) {
+        const SDL_Rect area{rectangle.x, rectangle.y, rectangle.width, rectangle.height};
+        const auto* pixels = static_cast<const std::uint8_t*>(m_shadow->pixels) + area.y * m_shadow->pitch + area.x * 4;
+        SDL_UpdateTexture(m_texture, &area, pixels, m_shadow->pitch);
+    }
+    SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+    SDL_RenderPresent(m_renderer);
+    return true;
+}
+
 }  // namespace
 
 int run_in_window(const WindowOptions& options)
@@ -525,6 +660,10 @@ int run_in_window(const WindowOptions& options)
     ignore_x_errors();
     program.join();
     window.close();
+    if (!window.failure().empty()) {
+        std::fprintf(stderr, "vantoli: cannot show the picture on this screen: %s\n", window.failure().c_str());
+        return 1;
+    }
     return report_outcome(exchange.outcome());
 }
 

@@ -145,6 +145,12 @@ bool FrameExchange::program_paused()
     return m_program_paused;
 }
 
+bool FrameExchange::program_running()
+{
+    std::lock_guard lock(m_mutex);
+    return m_program_started && !m_program_waiting && !m_program_done;
+}
+
 void FrameExchange::press(Key key)
 {
     std::lock_guard lock(m_mutex);

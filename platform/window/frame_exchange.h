@@ -98,6 +98,8 @@ public:
     bool may_sleep_idle();
     // True while the program waits for input inside its pause.
     bool program_paused();
+    // True while the program has started and goes on, neither waiting for input nor over.
+    bool program_running();
     // True while a resting program hands the window its frames unasked.
     bool program_serves_frames();
     // Hands a key to the services, once the program has started, and wakes a
