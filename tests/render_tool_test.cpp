@@ -3,14 +3,12 @@
 // the test's own and compared with the raw frame and an in-process run.
 
 #include "demo_support.h"
+#include "tests/run_program.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #ifndef VANTOLI_RENDER
@@ -22,11 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using ::test::read_file;
+using Result = ::test::Finished;
 
 std::uint32_t big_endian(const std::string& bytes, std::size_t at)
 {
@@ -122,43 +117,22 @@ struct IndexedPng {
     return ::testing::AssertionSuccess();
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class RenderTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        static int counter = 0;
-        m_folder = fs::temp_directory_path() /
-            ("vantoli-render-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override { ASSERT_FALSE(m_folder.empty()); }
 
     fs::path file(const std::string& name) const { return m_folder / name; }
 
-    // Runs vantoli-render in the test's folder; arguments are quoted for the shell.
+    // Runs vantoli-render in the test's folder.
     Result render(const std::vector<std::string>& arguments) const
     {
-        std::string command = "cd '" + m_folder.string() + "' && '" VANTOLI_RENDER "'";
-        for (const std::string& argument : arguments)
-            command += " '" + argument + "'";
-        command += " >stdout.txt 2>stderr.txt";
-        const int status = std::system(command.c_str());
-        Result result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = read_file(file("stdout.txt"));
-        result.err = read_file(file("stderr.txt"));
-        fs::remove(file("stdout.txt"));
-        fs::remove(file("stderr.txt"));
-        return result;
+        ::test::Launch launch;
+        launch.folder = m_folder;
+        return ::test::run_program(VANTOLI_RENDER, arguments, launch);
     }
 
-    fs::path m_folder;
+    ::test::ScratchFolder m_scratch{"vantoli-render-test"};
+    const fs::path& m_folder = m_scratch.path();
 };
 
 std::string frame_name(int number)
