@@ -158,20 +158,26 @@ std::optional<double> parse_decimal(std::string_view text)
     return std::strtod(std::string(text).c_str(), nullptr);
 }
 
-std::optional<double> parse_speed(std::string_view text, std::string& error)
+std::optional<double> speed_value(std::string_view text)
 {
     if (text == "max")
         return 0.0;
     const std::optional<double> value = parse_decimal(text);
-    if (!value || !(*value >= kSlowestSpeed)) {
-        error = bad_value("--speed", text, "globes a second, a number from 0.001 up, or max");
+    if (!value || !(*value >= kSlowestSpeed))
         return std::nullopt;
-    }
     // HUGE_VAL, beyond a double, is full speed too.
     return *value >= kFullSpeedFrom ? 0.0 : *value;
 }
 
-std::optional<std::int32_t> parse_clock(std::string_view text, std::string& error)
+std::optional<double> parse_speed(std::string_view text, std::string& error)
+{
+    const std::optional<double> value = speed_value(text);
+    if (!value)
+        error = bad_value("--speed", text, kSpeedRule);
+    return value;
+}
+
+std::optional<std::int32_t> clock_value(std::string_view text)
 {
     const auto field = [text](std::size_t at, int limit) -> int {
         const char high = text[at];
@@ -186,8 +192,15 @@ std::optional<std::int32_t> parse_clock(std::string_view text, std::string& erro
         if (hours >= 0 && minutes >= 0 && seconds >= 0 && hundredths >= 0)
             return ((hours * 60 + minutes) * 60 + seconds) * 100 + hundredths;
     }
-    error = bad_value("--clock", text, "HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99");
     return std::nullopt;
+}
+
+std::optional<std::int32_t> parse_clock(std::string_view text, std::string& error)
+{
+    const std::optional<std::int32_t> value = clock_value(text);
+    if (!value)
+        error = bad_value("--clock", text, kClockRule);
+    return value;
 }
 
 std::optional<std::uint64_t> parse_count(std::string_view name, std::string_view text, std::uint64_t most,

@@ -88,13 +88,22 @@ std::optional<double> parse_decimal(std::string_view text);
 inline constexpr double kSlowestSpeed = 0.001;
 inline constexpr double kFullSpeedFrom = 1e6;
 
+// What a speed and a clock must be, in the words every program and the page
+// use to say so.
+inline constexpr std::string_view kSpeedRule = "globes a second, a number from 0.001 up, or max";
+inline constexpr std::string_view kClockRule = "HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99";
+
 // The value of --speed: "max" (full speed, returned as 0) or globes a second,
 // a decimal from kSlowestSpeed up; from kFullSpeedFrom up, and beyond a double,
-// it is full speed too. On failure returns nothing and sets `error`.
+// it is full speed too. Nothing for a text the rule refuses.
+std::optional<double> speed_value(std::string_view text);
+// The same, setting `error` on failure.
 std::optional<double> parse_speed(std::string_view text, std::string& error);
 
 // The value of --clock, HH:MM:SS.CC from 00:00:00.00 to 23:59:59.99, as
-// hundredths of a second since midnight. On failure returns nothing and sets `error`.
+// hundredths of a second since midnight. Nothing for a text the rule refuses.
+std::optional<std::int32_t> clock_value(std::string_view text);
+// The same, setting `error` on failure.
 std::optional<std::int32_t> parse_clock(std::string_view text, std::string& error);
 
 // The value of a counting option `name`: a whole number in decimal digits

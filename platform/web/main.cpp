@@ -22,8 +22,8 @@ constexpr std::size_t kKeyTextSize = 64;
 char key_text[2 * kKeyTextSize];
 // How many keys the page has pressed for the demo.
 double keys_pressed = 0;
-// Why the last text the page asked about was refused.
-std::string refusal;
+// The rule the last text the page asked about broke; a NUL-terminated constant.
+std::string_view refusal;
 
 }  // namespace
 
@@ -69,28 +69,32 @@ EMSCRIPTEN_KEEPALIVE double web_speed_seen()
 }
 
 // A speed by the program's own rule, --speed's: globes a second, 0 for full
-// speed, or -1 for a text the rule refuses, whose reason web_refusal() gives.
-// The text is `size` bytes of UTF-8, which may hold a NUL of the address's own.
+// speed, or -1 for a text the rule refuses, whose rule web_refusal() then
+// gives in plain words. The text is `size` bytes of UTF-8, which may hold a
+// NUL of the address's own, and may be of any length: nothing is made of it
+// but the value.
 EMSCRIPTEN_KEEPALIVE double web_parse_speed(const char* text, int size)
 {
     const std::optional<double> speed =
-        vantoli::command_line::parse_speed(std::string_view(text, static_cast<std::size_t>(size)), refusal);
+        vantoli::command_line::speed_value(std::string_view(text, static_cast<std::size_t>(size)));
+    refusal = speed ? std::string_view() : vantoli::command_line::kSpeedRule;
     return speed ? *speed : -1;
 }
 
 // A clock by --clock's rule: hundredths of a second since midnight, or -1 for
-// a text the rule refuses, whose reason web_refusal() gives.
+// a text the rule refuses, whose rule web_refusal() then gives.
 EMSCRIPTEN_KEEPALIVE double web_parse_clock(const char* text, int size)
 {
     const std::optional<std::int32_t> clock =
-        vantoli::command_line::parse_clock(std::string_view(text, static_cast<std::size_t>(size)), refusal);
+        vantoli::command_line::clock_value(std::string_view(text, static_cast<std::size_t>(size)));
+    refusal = clock ? std::string_view() : vantoli::command_line::kClockRule;
     return clock ? *clock : -1;
 }
 
-// Why the last of them refused its text, in the command line's wording.
+// What the last of them refused its text for: the rule, in plain words.
 EMSCRIPTEN_KEEPALIVE const char* web_refusal()
 {
-    return refusal.c_str();
+    return refusal.data();
 }
 
 // How many lines the demo has drawn: 496 to a globe.

@@ -26,6 +26,18 @@ mergeInto(LibraryManager.library, {
     pointerTimer: 0,
     barTimer: 0,
     recorder: null,
+    // Sleeps in the browser until `start`'s wake-up is called (with the
+    // value the program's call returns): under Asyncify by unwinding the
+    // program's stack, in the fast build by handing the browser a promise
+    // that the page's loader made the import suspend on.
+    sleep: function(start) {
+#if ASYNCIFY
+      return Asyncify.handleSleep(start);
+#else
+      return new Promise(start);
+#endif
+    },
+
     // A press on the screen, whose click is the screen's even where the
     // press ended the demo and put "Start again" under the finger.
     pressOnScreen: false,
@@ -46,6 +58,7 @@ mergeInto(LibraryManager.library, {
       document.querySelector('#keys button[data-key="F2"]').setAttribute('aria-pressed', paused ? 'true' : 'false');
       document.getElementById('paused').hidden = !paused;
       document.getElementById('help').hidden = paused;
+      document.getElementById('pause-strip').hidden = !paused;
       vantoliPage.updatePointer();
       vantoliPage.updateWakeLock();
     },
@@ -124,24 +137,59 @@ mergeInto(LibraryManager.library, {
     },
 
     // Reads a text by one of the program's own rules (web_parse_speed,
-    // web_parse_clock): what the rule makes of it, or null and the reason in
-    // vantoliPage.refusal.
+    // web_parse_clock): what the rule makes of it, or null and the rule, in
+    // plain words, in vantoliPage.refusal. A text too long for the module's
+    // memory is refused with the rule, as one that breaks it: an address of
+    // any length gives a note, never a stop.
     parseWith: function(parse, text) {
       var size = lengthBytesUTF8(text);
       var copy = _malloc(size + 1);
-      stringToUTF8(text, copy, size + 1);
-      var value = parse(copy, size);
-      _free(copy);
-      if (value >= 0) return value;
+      var value = -1;
+      if (copy) {
+        stringToUTF8(text, copy, size + 1);
+        value = parse(copy, size);
+        _free(copy);
+        if (value >= 0) return value;
+      } else {
+        parse(0, 0);  // the empty text, which both rules refuse: their rule
+      }
       vantoliPage.refusal = UTF8ToString(_web_refusal());
       return null;
     },
 
-    // Says on the page why a parameter of the address was not taken.
-    addNote: function(text) {
+    // A value of the address as a note shows it: in quotes, a control or
+    // direction character written as its code, and cut after 40 characters.
+    quoted: function(text) {
+      var characters = Array.from(text);
+      var shown = characters.slice(0, 40).map(function(character) {
+        var code = character.codePointAt(0);
+        var hidden = code < 0x20 || (code >= 0x7f && code < 0xa0) || (code >= 0xd800 && code < 0xe000) ||
+                     /[\u061c\u200b-\u200f\u2028-\u202e\u2060-\u2069\ufeff]/.test(character);
+        return hidden ? '\\u' + code.toString(16).toUpperCase().padStart(4, '0') : character;
+      }).join('');
+      return '\u201c' + shown + (characters.length > 40 ? '\u2026' : '') + '\u201d';
+    },
+
+    // Says on the page why a parameter of the address was not taken: `name`'s
+    // value is not used, it must be what its rule says; `then` says what the
+    // page does instead.
+    addNote: function(name, text, then) {
       var note = document.getElementById('note');
-      note.textContent = (note.textContent ? note.textContent + ' ' : '') + text;
+      var line = 'The address\'s ' + name + ' ' + vantoliPage.quoted(text) + ' is not used: the ' + name +
+                 ' must be ' + vantoliPage.refusal + (then ? '; ' + then : '') + '.';
+      note.textContent = (note.textContent ? note.textContent + ' ' : '') + line;
       note.hidden = false;
+    },
+
+    // The clock of the address, read once as the page starts: hundredths of a
+    // second since midnight, or null for none or a bad one (with a note).
+    clock: undefined,
+    initClock: function() {
+      if (vantoliPage.clock !== undefined) return;
+      var text = vantoliPage.parameter('clock');
+      vantoliPage.clock = text === null ? null : vantoliPage.parseWith(_web_parse_clock, text);
+      if (text !== null && vantoliPage.clock === null)
+        vantoliPage.addNote('clock', text, 'the stars come from the time of day');
     },
 
     // Reads the speed from the address once by --speed's rule (a bad one is
@@ -152,7 +200,7 @@ mergeInto(LibraryManager.library, {
       var text = vantoliPage.parameter('speed');
       var speed = text === null ? null : vantoliPage.parseWith(_web_parse_speed, text);
       if (text !== null && speed === null) {
-        vantoliPage.addNote('The address\'s speed is not used: ' + vantoliPage.refusal + '.');
+        vantoliPage.addNote('speed', text, '');
         vantoliPage.setAddressSpeed(null);
       }
       vantoliPage.speed = speed === null ? vantoliPage.defaultSpeed : speed;
@@ -272,6 +320,7 @@ mergeInto(LibraryManager.library, {
           recorder.stop();
         } else {
           var chunks = [];
+          var started = performance.now();
           var stream = canvas.captureStream(30);
           recorder = new MediaRecorder(stream, {mimeType: type});
           recorder.ondataavailable = function(data) {
@@ -282,7 +331,12 @@ mergeInto(LibraryManager.library, {
             vantoliPage.recorder = null;
             record.textContent = 'Record';
             record.setAttribute('aria-pressed', 'false');
-            vantoliPage.download(new Blob(chunks, {type: 'video/webm'}), vantoliPage.fileName('webm'));
+            var milliseconds = performance.now() - started;
+            var name = vantoliPage.fileName('webm');
+            new Blob(chunks).arrayBuffer().then(function(buffer) {
+              var bytes = webmWithDuration(new Uint8Array(buffer), milliseconds);
+              vantoliPage.download(new Blob([bytes], {type: 'video/webm'}), name);
+            });
           };
           recorder.start(1000);
           vantoliPage.recorder = recorder;
@@ -349,7 +403,9 @@ mergeInto(LibraryManager.library, {
     vantoliPage.channel = new MessageChannel();
     vantoliPage.running = true;
     vantoliPage.title = document.title;
+    // Every note is written before the bar shows, so that none moves a button.
     vantoliPage.initSpeed();
+    vantoliPage.initClock();
     vantoliPage.initFullscreen();
     vantoliPage.initCapture();
     window.addEventListener('keydown', vantoliPage.onKeyDown);
@@ -382,13 +438,8 @@ mergeInto(LibraryManager.library, {
   // start), or the page's local time; a bad clock is not used, and a note says so.
   web_clock_hundredths__deps: ['$vantoliPage', 'malloc', 'free'],
   web_clock_hundredths: function() {
-    var text = vantoliPage.parameter('clock');
-    if (text !== null) {
-      var clock = vantoliPage.parseWith(_web_parse_clock, text);
-      if (clock !== null) return clock;
-      vantoliPage.addNote('The address\'s clock is not used: ' + vantoliPage.refusal +
-                          '; the stars come from the time of day.');
-    }
+    vantoliPage.initClock();
+    if (vantoliPage.clock !== null) return vantoliPage.clock;
     var now = new Date();
     return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
            Math.floor(now.getMilliseconds() / 10);
@@ -424,7 +475,7 @@ mergeInto(LibraryManager.library, {
   // the demo sleeps until the page is shown again.
   web_yield__deps: ['$vantoliPage'],
   web_yield: function() {
-    Asyncify.handleSleep(function(wakeUp) {
+    return vantoliPage.sleep(function(wakeUp) {
       if (document.hidden) {
         var shown = function() {
           if (document.hidden) return;
@@ -444,7 +495,7 @@ mergeInto(LibraryManager.library, {
   // the browser, and the demo with them.
   web_pace_sleep__deps: ['$vantoliPage'],
   web_pace_sleep: function(milliseconds) {
-    return Asyncify.handleSleep(function(wakeUp) {
+    return vantoliPage.sleep(function(wakeUp) {
       var timer = 0;
       var finish = function(full) {
         if (vantoliPage.wake === early) vantoliPage.wake = null;
@@ -462,7 +513,7 @@ mergeInto(LibraryManager.library, {
 
   web_wait_for_key__deps: ['$vantoliPage'],
   web_wait_for_key: function(paused) {
-    Asyncify.handleSleep(function(wakeUp) {
+    return vantoliPage.sleep(function(wakeUp) {
       vantoliPage.show('waiting', paused);
       vantoliPage.wake = wakeUp;
     });
@@ -476,7 +527,6 @@ mergeInto(LibraryManager.library, {
     vantoliPage.setKeysEnabled(false);
     document.getElementById('ended-text').textContent =
       message ? 'The demo stopped: ' + UTF8ToString(message) + '.' : 'The demo has ended';
-    document.getElementById('screen').classList.add('ended');
     document.getElementById('ended').hidden = false;
     document.getElementById('again').focus();
     vantoliPage.show('ended');

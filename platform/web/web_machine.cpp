@@ -12,9 +12,11 @@ namespace vantoli::web {
 
 namespace {
 
-// A globe takes well under a millisecond, so looking at the clock every 64 lines
-// keeps a frame within a fraction of a millisecond of being due.
-constexpr std::uint64_t kLinesPerLook = 64;
+// A globe takes well under a millisecond, so looking at the clock about once a
+// globe keeps a frame within a fraction of a millisecond of being due, while
+// the clock's reads cost next to nothing (every 64 lines they took 7 % of the
+// time at full speed).
+constexpr std::uint64_t kLinesPerLook = 512;
 constexpr double kFrameMs = 16;
 // At a pace the globes come a few lines a frame, and every frame costs the
 // browser about as much whatever it holds: thirty a second still show the

@@ -29,14 +29,16 @@ const palette = [
 ];
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
-                '.ico': 'image/x-icon' };
+                '.ico': 'image/x-icon',
+                '.webmanifest': 'application/manifest+json' };
 
-// Serves the built page on a free port of 127.0.0.1; resolves to { url, close }.
-export async function servePage() {
+// Serves the built page (or a copy of it in `directory`) on a free port of
+// 127.0.0.1; resolves to { url, close }.
+export async function servePage(directory = webDir) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
-    const file = join(webDir, path === '/' ? 'index.html' : path);
-    if (!file.startsWith(webDir + '/')) {
+    const file = join(directory, path === '/' ? 'index.html' : path);
+    if (!file.startsWith(directory + '/')) {
       response.writeHead(403).end();
       return;
     }
@@ -54,7 +56,10 @@ export async function servePage() {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 

@@ -6,11 +6,11 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  buildDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, readPng, render, rendererTakes,
+  buildDir, root, webDir, difference, height, keysPressed, lineCount, linesPerGlobe, openPage, readCanvas, readPng, render, rendererTakes,
   servePage, startBrowser, state, waitForState, width,
 } from './harness.mjs';
 
@@ -92,6 +92,64 @@ async function waitForLinesBeyond(page, lines) {
   await page.waitForFunction((seen) => Module._web_line_count() > seen, lines, { timeout: 20000 });
 }
 
+// The rule in a renderer's refusal, "bad --speed 'x' (RULE)".
+function ruleOf(reason) {
+  return /\(([^()]*)\)$/.exec(reason)[1];
+}
+
+// Asserts that nothing lies over the farewell's text rows: at points all over
+// them the topmost element is the canvas, and the canvas is drawn as it is.
+async function assertBandUncovered(page, name) {
+  const covered = await page.evaluate((area) => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const found = [];
+    for (let y = area.top; y <= area.bottom + 1; y += (area.bottom + 1 - area.top) / 6)
+      for (let x = area.left; x <= area.right + 1; x += (area.right + 1 - area.left) / 12) {
+        const at = document.elementFromPoint(box.left + x * box.width / 640, box.top + y * box.height / 480);
+        if (at !== canvas) found.push(`${x},${y}: ${at && (at.id || at.tagName)}`);
+      }
+    const filter = getComputedStyle(canvas).filter;
+    if (filter !== 'none') found.push(`the canvas is drawn through ${filter}`);
+    return found;
+  }, { ...band, top: band.top, bottom: band.bottom });
+  assert.deepEqual(covered, [], `${name}: the farewell's rows are covered`);
+}
+
+// Asserts that a full screen's pause shows as a strip along the top edge of
+// the picture, in large light letters on a dark ground.
+async function assertPauseStrip(page, name) {
+  const strip = await page.evaluate(() => {
+    const element = document.getElementById('pause-strip');
+    const box = element.getBoundingClientRect();
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    const style = getComputedStyle(element);
+    return { text: element.textContent, visible: style.visibility === 'visible' && style.display !== 'none',
+             box: { left: box.left, right: box.right, top: box.top, height: box.height },
+             picture: { left: picture.left, right: picture.right, top: picture.top },
+             size: parseFloat(style.fontSize), colour: style.color, ground: style.backgroundColor };
+  });
+  const where = `${name}: ${JSON.stringify(strip)}`;
+  assert.equal(strip.visible, true, where);
+  assert.equal(strip.text, 'Paused: any key or a tap carries on', where);
+  assert.ok(Math.abs(strip.box.left - strip.picture.left) < 1 && Math.abs(strip.box.right - strip.picture.right) < 1,
+            `${where}: as wide as the picture`);
+  assert.ok(Math.abs(strip.box.top - strip.picture.top) < 1, `${where}: on its top edge`);
+  assert.ok(strip.size >= 18, `${where}: large letters`);
+  assert.equal(strip.colour, 'rgb(255, 255, 255)', where);
+  const alpha = /rgba\(0, 0, 0, ([\d.]+)\)/.exec(strip.ground);
+  assert.ok(strip.ground === 'rgb(0, 0, 0)' || (alpha && Number(alpha[1]) >= 0.8), `${where}: on a dark ground`);
+}
+
+// Where every control of the bar is, to the pixel.
+async function controlBoxes(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#bar button, #bar select')].map((control) => {
+    const r = control.getBoundingClientRect();
+    return `${control.id || control.dataset.key}: ${Math.round(r.left)},${Math.round(r.top)} ` +
+           `${Math.round(r.width)}x${Math.round(r.height)}`;
+  }).filter((entry) => !entry.endsWith(' 0x0')));
+}
+
 describe('the web page', () => {
   test('shows the title screen exactly as the renderer does, and waits for a key', async () => {
     const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
@@ -147,12 +205,13 @@ describe('the web page', () => {
     assertSameScreen(screen, farewell.pixels, 'farewell-band', band);
     assert.notEqual(difference(screen, farewell.pixels), null, 'behind the band are the globes drawn so far');
 
-    // After the end the last picture stays, dimmed, under the news and Start again.
+    // After the end the last picture stays, with the news and Start again
+    // under the farewell's rows.
     await press(page, 'Enter');
     await waitForState(page, 'ended');
     assert.equal(await page.locator('#ended-text').textContent(), 'The demo has ended');
     assert.equal(await page.locator('#screen').isVisible(), true);
-    assert.match(await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).filter), /brightness/);
+    await assertBandUncovered(page, 'ended');
     assertSameScreen(await readCanvas(page), screen, 'ended-last-picture');
     assert.equal(await page.locator('#again').isVisible(), true);
     assert.deepEqual(page.problems, []);
@@ -175,9 +234,15 @@ describe('the web page', () => {
     await page.close();
   });
 
-  test('after twenty globes the whole screen equals the renderer\'s, and so does the farewell over it', async () => {
+  // The browser here suspends WebAssembly itself, so the page loads its fast
+  // build; ?build=asyncify asks for the other, which other browsers get.
+  for (const [build, query] of [['fast', ''], ['asyncify', '&build=asyncify']])
+  test(`after twenty globes the whole screen equals the renderer's, and so does the farewell over it (${build})`,
+       async () => {
     const globes = 20;
-    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}&test-hold-after-globes=${globes}`);
+    const page = await openPage(browser.context, server.url,
+                                `?speed=max&clock=${clock}&test-hold-after-globes=${globes}${query}`);
+    assert.equal(await page.evaluate(() => window.vantoliBuild), build);
     await press(page, 'a');
     await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe,
                                { timeout: 20000 });
@@ -226,8 +291,8 @@ describe('the web page', () => {
         // The renderer's --clock refuses it too, for the same reason.
         const native = rendererTakes('--clock', given);
         assert.equal(native.taken, false, `vantoli-render --clock '${given}' exits ${native.status}`);
-        assert.equal(await note.textContent(),
-                     `The address's clock is not used: ${native.reason}; the stars come from the time of day.`, query);
+        assert.equal(await note.textContent(), `The address's clock \u201c${given}\u201d is not used: the clock must ` +
+                     `be ${ruleOf(native.reason)}; the stars come from the time of day.`, query);
       }
       await page.close();
     }
@@ -626,7 +691,9 @@ describe('the speed choice', () => {
         assert.equal(native.taken, !bad, `${where}: vantoli-render --speed '${text}' exits ${native.status}`);
         if (bad) {
           assert.ok(native.reason, where);
-          assert.equal(await note.textContent(), `The address's speed is not used: ${native.reason}.`, where);
+          assert.equal(await note.textContent(),
+                       `The address's speed \u201c${text}\u201d is not used: the speed must be ${ruleOf(native.reason)}.`,
+                       where);
         }
       }
       await page.close();
@@ -719,10 +786,12 @@ describe('at a pace a person can follow', () => {
 
   // Paced, the canvas takes a few changed lines at a time: a part copied to
   // the wrong place, or one missed, stays in the picture.
-  test('the canvas, copied a changed part at a time, ends as the renderer\'s screen', async () => {
+  for (const [build, query] of [['fast', ''], ['asyncify', '&build=asyncify']])
+  test(`the canvas, copied a changed part at a time, ends as the renderer's screen (${build})`, async () => {
     const globes = 4;
     const page = await openPage(browser.context, server.url,
-                                `?speed=8&clock=${clock}&test-hold-after-globes=${globes}`);
+                                `?speed=8&clock=${clock}&test-hold-after-globes=${globes}${query}`);
+    assert.equal(await page.evaluate(() => window.vantoliBuild), build);
     await press(page, 'a');
     await page.waitForFunction((lines) => Module._web_line_count() === lines, globes * linesPerGlobe,
                                { timeout: 20000 });
@@ -805,9 +874,13 @@ describe('around the canvas', () => {
 
     await press(page, 'a');
     await waitForLinesBeyond(page, linesPerGlobe);
+    assert.deepEqual(await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      return [document.activeElement === canvas, canvas.matches(':focus-visible'), getComputedStyle(canvas).outlineStyle];
+    }), [true, true, 'none'], 'the keys go to the picture, and no ring is drawn on it');
     await press(page, 'F2');
     await waitForState(page, 'waiting');
-    assert.equal(await page.locator('#paused').isVisible(), true, 'the pause line shows over the picture alone');
+    await assertPauseStrip(page, 'full screen');
     assert.equal(await page.locator('#bar').isVisible(), false);
 
     await page.mouse.move(30, 30);
@@ -853,7 +926,8 @@ describe('around the canvas', () => {
     await page.close();
   });
 
-  test('"Record" and "Stop" download a WebM clip of the screen; without MediaRecorder there is no Record',
+  test('"Record" and "Stop" download a WebM clip of the screen, with its length; without MediaRecorder there is ' +
+       'no Record',
        async () => {
     const page = await openPage(browser.context, server.url, `?speed=2&clock=${clock}`);
     const record = page.locator('#record');
@@ -878,6 +952,12 @@ describe('around the canvas', () => {
                                           'csv=p=0', file], { encoding: 'utf8' });
       assert.equal(probe.status, 0, probe.stderr);
       assert.equal(probe.stdout.trim(), 'video,640,480');
+      // It has a length, about the 1.5 s recorded, that players show.
+      const length = spawnSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file],
+                               { encoding: 'utf8' });
+      assert.equal(length.status, 0, length.stderr);
+      const seconds = Number(length.stdout.trim());
+      assert.ok(seconds >= 1.2 && seconds < 10, `the clip lasts ${length.stdout.trim()} s`);
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
@@ -961,5 +1041,225 @@ describe('around the canvas', () => {
     assert.deepEqual(await page.evaluate(() => window.testWakeLog), ['request screen', 'request screen']);
     assert.deepEqual(page.problems, []);
     await page.close();
+  });
+});
+
+describe('a layout that holds still', () => {
+  // Every state the demo goes through, from the title to the end; each step
+  // brings the next one.
+  const states = [
+    ['the title', async () => {}],
+    ['the globes', async (page) => { await press(page, 'a'); await waitForLinesBeyond(page, 2 * linesPerGlobe); }],
+    ['a pause', async (page) => { await press(page, 'F2'); await waitForState(page, 'waiting'); }],
+    ['carrying on', async (page) => { await press(page, 'x'); await waitForState(page, 'running'); }],
+    ['the farewell', async (page) => { await press(page, 'F1'); await waitForState(page, 'waiting'); }],
+    ['the end', async (page) => { await press(page, 'Enter'); await waitForState(page, 'ended'); }],
+  ];
+  // Wide and tall pages, a phone's both ways and a small phone's, with and
+  // without the address's notes.
+  const plain = `?speed=max&clock=${clock}`;
+  const layouts = [
+    ['desktop', { width: 960, height: 600 }, plain],
+    ['tall desktop', { width: 800, height: 900 }, plain],
+    ['phone portrait', { width: 390, height: 844 }, plain],
+    ['phone landscape', { width: 844, height: 390 }, plain],
+    ['small phone', { width: 320, height: 568 }, plain],
+    ['phone portrait with notes', { width: 390, height: 844 }, `?speed=fast&clock=${'noon'.repeat(30)}`],
+    ['desktop with notes', { width: 960, height: 600 }, '?speed=%00%01&clock=1'],
+  ];
+  test('pausing, carrying on, the farewell and the end move no control; after the end the farewell\'s rows are ' +
+       'uncovered', async () => {
+    for (const [name, viewport, query] of layouts) {
+      const page = await browser.context.newPage();
+      await page.setViewportSize(viewport);
+      await page.goto(server.url + query);
+      await waitForState(page, 'waiting');
+      assert.equal(await page.locator('#note').isVisible(), query !== plain, name);
+      const first = await controlBoxes(page);
+      assert.ok(first.length >= 6, `${name}: ${first}`);
+      for (const [state, step] of states) {
+        await step(page);
+        assert.deepEqual(await controlBoxes(page), first, `${name}, ${state}: the controls stay where they were`);
+      }
+      await assertBandUncovered(page, name);
+      assert.equal(await page.locator('#again').isVisible(), true, name);
+      if (name === 'phone portrait') await page.screenshot({ path: screenshotPath('phone-ended') });
+      await page.close();
+    }
+  });
+
+  test('a click aimed at "any key" during a pause carries on', async () => {
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
+    await press(page, 'a');
+    await waitForLinesBeyond(page, 2 * linesPerGlobe);
+    const anyKey = await page.locator('#keys button[data-key=" "]').boundingBox();
+    await press(page, 'F2');
+    await waitForState(page, 'waiting');
+    await page.mouse.click(anyKey.x + anyKey.width / 2, anyKey.y + anyKey.height / 2);
+    await waitForState(page, 'running');
+    await page.close();
+  });
+});
+
+describe('notes in the page\'s words', () => {
+  // A value as the note shows it: quoted, control and direction characters as
+  // their codes, cut after 40 characters (a character being a code point).
+  const long = 'x'.repeat(1_600_000);
+  const cases = [
+    ['fast', '\u201cfast\u201d'],
+    ['2\u00003', '\u201c2\\u00003\u201d'],
+    ['a\tb\u007f', '\u201ca\\u0009b\\u007F\u201d'],
+    ['\u202eabc', '\u201c\\u202Eabc\u201d'],
+    ['y'.repeat(41), `\u201c${'y'.repeat(40)}\u2026\u201d`],
+    ['\u{1f642}'.repeat(45), `\u201c${'\u{1f642}'.repeat(40)}\u2026\u201d`],
+    ['é'.repeat(40), `\u201c${'é'.repeat(40)}\u201d`],
+    [long, `\u201c${'x'.repeat(40)}\u2026\u201d`],
+  ];
+  test('a refused speed is quoted, escaped and cut at 40 characters, beside the rule in plain words, however long',
+       async () => {
+    const rule = ruleOf(rendererTakes('--speed', 'fast').reason);
+    for (const [value, shown] of cases) {
+      const page = await browser.context.newPage();
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(error.message));
+      await page.setViewportSize({ width: 320, height: 568 });
+      await page.goto(`${server.url}?speed=${encodeURIComponent(value)}&clock=${clock}`);
+      await waitForState(page, 'waiting');
+      const where = `${value.slice(0, 20)}… (${value.length} characters)`;
+      assert.equal(await page.locator('#note').textContent(),
+                   `The address's speed ${shown} is not used: the speed must be ${rule}.`, where);
+      assert.equal(await page.evaluate(() => Module._web_speed_seen()), 2, `${where}: the page watches`);
+      // The note stays within a small phone's width.
+      const box = await page.locator('#note').boundingBox();
+      assert.ok(box.x >= 0 && box.x + box.width <= 320, `${where}: ${JSON.stringify(box)}`);
+      assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 320, where);
+      assert.deepEqual(problems, [], where);
+      await page.close();
+    }
+  });
+
+  test('an address of 1.6 million characters is read by the rule: of nines full speed, of letters a note', async () => {
+    for (const [value, speed, noted] of [['9'.repeat(1_600_000), 0, false], [long, 2, true]]) {
+      const page = await browser.context.newPage();
+      await page.goto(`${server.url}?clock=${clock}&speed=${value}`);
+      await waitForState(page, 'waiting');
+      assert.equal(await page.evaluate(() => Module._web_speed_seen()), speed);
+      assert.equal(await page.locator('#note').isVisible(), noted);
+      await press(page, 'a');
+      await waitForLinesBeyond(page, linesPerGlobe);
+      assert.equal(await state(page), 'running');
+      await page.close();
+    }
+  });
+});
+
+describe('as an app', () => {
+  test('the page links a manifest with its name, 192 and 512 icons, a full-screen display and the palette\'s black; ' +
+       'and the meta tags of a phone\'s home screen', async () => {
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
+    const head = await page.evaluate(() => ({
+      manifest: document.querySelector('link[rel="manifest"]')?.href,
+      viewport: document.querySelector('meta[name="viewport"]').content,
+      capable: document.querySelector('meta[name="apple-mobile-web-app-capable"]')?.content,
+      theme: document.querySelector('meta[name="theme-color"]').content,
+    }));
+    assert.match(head.viewport, /viewport-fit=cover/);
+    assert.equal(head.capable, 'yes');
+    const response = await page.request.get(head.manifest);
+    assert.equal(response.status(), 200);
+    const manifest = await response.json();
+    assert.equal(manifest.short_name, 'vantoli');
+    assert.match(manifest.name, /^vantoli/);
+    assert.ok(['standalone', 'fullscreen'].includes(manifest.display), manifest.display);
+    assert.equal(new URL(manifest.start_url, head.manifest).href, server.url);
+    for (const colour of [manifest.theme_color, manifest.background_color, head.theme])
+      assert.ok(['#000000', '#0000aa'].includes(colour), `${colour} is the palette's`);
+    for (const size of [192, 512]) {
+      const icon = manifest.icons.find((entry) => entry.sizes === `${size}x${size}`);
+      assert.ok(icon, `an icon of ${size}`);
+      const png = await (await page.request.get(new URL(icon.src, head.manifest).href)).body();
+      assert.equal(png.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n');
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], icon.src);
+    }
+    await page.close();
+  });
+
+  // A page of its own on a server of its own, which goes away: the page must
+  // come from what the first visit kept.
+  test('after one visit the page opens without the network and draws the title, in both builds', async () => {
+    const own = await servePage();
+    const app = await startBrowser();
+    try {
+      const page = await openPage(app.context, own.url, `?clock=${clock}`);
+      await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller)
+          await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve));
+      });
+      await own.close();
+      await app.context.setOffline(true);
+      const title = render(['--clock', clock]).pixels;
+      for (const [build, query] of [['fast', ''], ['asyncify', '&build=asyncify']]) {
+        await page.goto(`${own.url}?clock=${clock}${query}`);
+        await waitForState(page, 'waiting');
+        assert.equal(await page.evaluate(() => window.vantoliBuild), build);
+        assertSameScreen(await readCanvas(page), title, `offline-title-${build}`);
+      }
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await app.close();
+      await own.close();
+    }
+  });
+
+  // A copy of the page is served, then a new version of it: the fast build's
+  // script changed, and the page stamped again, as a rebuild does.
+  test('an update goes live on the next load, and a page of the old version still gets the old version\'s files',
+       async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'vantoli-page-'));
+    const sources = join(folder, 'sources');
+    const served = join(folder, 'page');
+    cpSync(webDir, served, { recursive: true });
+    mkdirSync(sources);
+    for (const name of ['index.html', 'service-worker.js'])
+      copyFileSync(join(root, 'platform', 'web', name), join(sources, name));
+    const own = await servePage(served);
+    const app = await startBrowser();
+    try {
+      const page = await openPage(app.context, own.url, `?speed=max&clock=${clock}`);
+      await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller)
+          await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve));
+      });
+      const old = await page.evaluate(() => document.documentElement.dataset.version);
+
+      appendFileSync(join(served, 'vantoli-fast.js'), '\nwindow.testNewVersion = true;\n');
+      const stamp = spawnSync('cmake', [`-DSOURCE_DIR=${sources}`, `-DPAGE_DIR=${served}`, '-P',
+                                        join(root, 'platform', 'web', 'stamp.cmake')], { encoding: 'utf8' });
+      assert.equal(stamp.status, 0, stamp.stderr);
+
+      // The old page asks for the new worker, which takes over once it kept the new files.
+      await page.evaluate(async () => {
+        const changed = new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve));
+        await (await navigator.serviceWorker.ready).update();
+        await changed;
+      });
+      await page.reload();
+      await waitForState(page, 'waiting');
+      const fresh = await page.evaluate(() => document.documentElement.dataset.version);
+      assert.notEqual(fresh, old, 'the next load is of the new version');
+      assert.equal(await page.evaluate(() => window.testNewVersion), true, 'with the new script');
+      assertSameScreen(await readCanvas(page), render(['--clock', clock]).pixels, 'updated-title');
+      // What the old version's page asks for is the old version's.
+      const scripts = await page.evaluate(async (versions) => Promise.all(versions.map(async (version) =>
+        (await (await fetch(`vantoli-fast.js?v=${version}`)).text()).includes('testNewVersion'))), [old, fresh]);
+      assert.deepEqual(scripts, [false, true]);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await app.close();
+      await own.close();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });

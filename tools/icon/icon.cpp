@@ -33,6 +33,9 @@ constexpr int kHalfSide = 152;
 constexpr int kSide = 2 * kHalfSide + 1;
 constexpr int kLeft = kCentreX - kHalfSide;
 constexpr int kTop = kCentreY - kHalfSide;
+// Larger than the cut-out, each of its pixels spreads over several of the
+// icon's, smoothly at the edges: a web app's 512 icon.
+constexpr int kLargestSize = 1024;
 
 int fail(const std::string& message)
 {
@@ -132,8 +135,8 @@ int main(int argc, char** argv)
     const std::string_view size_text = argv[2];
     int size = 0;
     const auto [end, problem] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
-    if (problem != std::errc{} || end != size_text.data() + size_text.size() || size < 1 || size > kSide)
-        return fail("bad size '" + std::string(size_text) + "' (1 to " + std::to_string(kSide) + ")");
+    if (problem != std::errc{} || end != size_text.data() + size_text.size() || size < 1 || size > kLargestSize)
+        return fail("bad size '" + std::string(size_text) + "' (1 to " + std::to_string(kLargestSize) + ")");
 
     static Framebuffer screen;
     std::ifstream input(argv[1], std::ios::binary);
