@@ -1,7 +1,8 @@
 // Prints the web page's figures beside the native renderer's on this machine:
 // the whole browser's CPU while the globes come at the page's default pace
-// (beside its goal), globes per second at full speed, page load to first
-// frame, and CPU while the demo waits.
+// (beside its goal), globes per second at full speed in each of the page's
+// builds (the fast one beside its goal), page load to first frame, and CPU
+// while the demo waits.
 //   node figures.mjs          all of them
 //   node figures.mjs paced    the paced CPU alone
 
@@ -117,6 +118,24 @@ async function otherFigures(browser, server) {
   }
   loads.sort((a, b) => a - b);
 
+  // Globes a second at full speed, for each build of the page, over 5 s of
+  // animation after the first second.
+  const fullSpeed = async (query) => {
+    const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}${query}`);
+    await page.keyboard.press('a');
+    await page.waitForTimeout(1000);
+    const lines = await page.evaluate(async () => {
+      const before = Module._web_line_count();
+      const start = performance.now();
+      await new Promise((resolve) => setTimeout(resolve, 5000));
+      return (Module._web_line_count() - before) / ((performance.now() - start) / 1000);
+    });
+    const build = await page.evaluate(() => window.vantoliBuild);
+    await page.close();
+    return { build, globes: lines / linesPerGlobe };
+  };
+  const builds = [await fullSpeed(''), await fullSpeed('&build=asyncify')];
+
   const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`);
   await page.waitForTimeout(1000);
   const title = await cpuOver(page, browser.profile, 3);
@@ -128,12 +147,10 @@ async function otherFigures(browser, server) {
     let counting = true;
     const count = () => { if (counting) { frames++; requestAnimationFrame(count); } };
     requestAnimationFrame(count);
-    const lines = Module._web_line_count();
     const start = performance.now();
-    await new Promise((resolve) => setTimeout(resolve, 5000));
-    const seconds = (performance.now() - start) / 1000;
+    await new Promise((resolve) => setTimeout(resolve, 3000));
     counting = false;
-    return { lines: (Module._web_line_count() - lines) / seconds, frames: frames / seconds };
+    return { frames: frames / ((performance.now() - start) / 1000) };
   });
   const running = await cpuOver(page, browser.profile, 3);
 
@@ -143,10 +160,12 @@ async function otherFigures(browser, server) {
   const paused = await cpuOver(page, browser.profile, 5);
   await page.close();
 
-  const pageGlobes = speed.lines / linesPerGlobe;
   console.log(`globes per second, native renderer (vantoli-render --keys a --globes 20000, best of 3): ${native.toFixed(0)}`);
-  console.log(`globes per second, web page in headless Chromium (5 s of animation): ${pageGlobes.toFixed(0)} ` +
-              `(${(pageGlobes / native * 100).toFixed(0)} % of native), at ${speed.frames.toFixed(1)} browser frames/s`);
+  for (const { build, globes } of builds)
+    console.log(`globes per second, web page in headless Chromium, ${build} build (5 s of animation): ` +
+                `${globes.toFixed(0)}, ${(globes / native).toFixed(2)} of native` +
+                (build === 'fast' ? ' (goal: at least 0.8)' : ''));
+  console.log(`browser frames a second at full speed: ${speed.frames.toFixed(1)}`);
   console.log(`page load to first frame (title screen), median of 5: ${loads[2].toFixed(0)} ms ` +
               `(from ${loads[0].toFixed(0)} to ${loads[4].toFixed(0)} ms)`);
   console.log(`CPU while animating: browser ${percent(running.browser)} of a core, page main thread ${percent(running.mainThread)}`);
