@@ -254,11 +254,13 @@ TEST(FrameExchange, TheFrameTakenStaysAsItWasWhileTheProgramDrawsOn)
 std::atomic<int> pauses_over{0};
 std::atomic<bool> farewell_over{false};
 std::atomic<bool> past_the_title{false};
+std::atomic<bool> drawing_the_title{false};
+std::atomic<bool> title_drawn{false};
 
 TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPauseAndWhenItRuns)
 {
     pauses_over = 0;
-    farewell_over = past_the_title = false;
+    farewell_over = past_the_title = drawing_the_title = title_drawn = false;
     TwoThreadRun run([](Machine& machine) {
         attach_machine(machine);
         enable_key_trap(TrapKey::F2);
@@ -273,6 +275,9 @@ TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPauseAndWhenItRuns)
             wait_key();
             farewell_over = true;
         });
+        drawing_the_title = true;
+        while (!title_drawn)
+            check_events();
         set_pixel(0, 0, 1);
         wait_key();
         past_the_title = true;
@@ -285,19 +290,23 @@ TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPauseAndWhenItRuns)
         return [=](const Framebuffer& frame) { return frame.at(x, 0) == colour; };
     };
 
-    // Running is what holds a full-screen window's display awake: never in a wait.
+    // Running past the first wait is what holds a full-screen window's display
+    // awake: not while the title is drawn, nor in any wait.
+    wait_for(drawing_the_title);
+    EXPECT_FALSE(exchange.program_running_past_first_wait()) << "drawing the title";
+    title_drawn = true;
     ASSERT_TRUE(window.show_until_waiting(shows(0, 1)));
     EXPECT_FALSE(exchange.program_paused()) << "the title's wait";
-    EXPECT_FALSE(exchange.program_running()) << "the title's wait";
+    EXPECT_FALSE(exchange.program_running_past_first_wait()) << "the title's wait";
     exchange.press(kKeyA);
     wait_for(past_the_title);
-    EXPECT_TRUE(exchange.program_running()) << "past the title";
+    EXPECT_TRUE(exchange.program_running_past_first_wait()) << "past the title";
     for (int pause = 1; pause <= 2; ++pause) {
         SCOPED_TRACE(pause);
         exchange.press(kKeyF2);
         ASSERT_TRUE(window.show_until_waiting(shows(1, static_cast<Colour>(1 + pause))));
         EXPECT_TRUE(exchange.program_paused()) << "F2's wait";
-        EXPECT_FALSE(exchange.program_running()) << "F2's wait";
+        EXPECT_FALSE(exchange.program_running_past_first_wait()) << "F2's wait";
         exchange.press(kKeyA);
         while (pauses_over != pause)
             std::this_thread::yield();
@@ -305,11 +314,11 @@ TEST(FrameExchange, TheWindowKnowsWhenTheProgramWaitsInItsPauseAndWhenItRuns)
     exchange.press({0, kScanF1});
     ASSERT_TRUE(window.show_until_waiting(shows(2, 4)));
     EXPECT_FALSE(exchange.program_paused()) << "F1's wait";
-    EXPECT_FALSE(exchange.program_running()) << "F1's wait";
+    EXPECT_FALSE(exchange.program_running_past_first_wait()) << "F1's wait";
     exchange.press(kKeyA);
     window.wait_done();
     EXPECT_FALSE(exchange.program_paused());
-    EXPECT_FALSE(exchange.program_running()) << "over";
+    EXPECT_FALSE(exchange.program_running_past_first_wait()) << "over";
 }
 
 TEST(FrameExchange, ACloseEndsEverySleep)

@@ -302,7 +302,7 @@ void Window::run()
             give_title_key();
         } else {
             show_title(m_exchange.program_paused());
-            hold_display_awake(m_fullscreen && m_exchange.program_running());
+            hold_display_awake(m_fullscreen && m_exchange.program_running_past_first_wait());
         }
         const bool waiting = m_exchange.may_sleep_idle();
         const bool served = m_exchange.program_serves_frames();

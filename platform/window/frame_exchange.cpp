@@ -45,6 +45,7 @@ void FrameExchange::wait_for_input(bool paused)
     m_program_paused = paused;
     m_program_sleep.wait(lock, [this] { return m_close_requested || input_waiting(); });
     m_program_waiting = false;
+    m_program_waited = true;
     m_program_paused = false;
     if (m_window_idle) {
         m_window_idle = false;
@@ -145,10 +146,10 @@ bool FrameExchange::program_paused()
     return m_program_paused;
 }
 
-bool FrameExchange::program_running()
+bool FrameExchange::program_running_past_first_wait()
 {
     std::lock_guard lock(m_mutex);
-    return m_program_started && !m_program_waiting && !m_program_done;
+    return m_program_waited && !m_program_waiting && !m_program_done;
 }
 
 void FrameExchange::press(Key key)

@@ -98,8 +98,9 @@ public:
     bool may_sleep_idle();
     // True while the program waits for input inside its pause.
     bool program_paused();
-    // True while the program has started and goes on, neither waiting for input nor over.
-    bool program_running();
+    // True while the program goes on past its first wait for input (the
+    // title's), neither waiting again nor over: the globes run.
+    bool program_running_past_first_wait();
     // True while a resting program hands the window its frames unasked.
     bool program_serves_frames();
     // Hands a key to the services, once the program has started, and wakes a
@@ -141,6 +142,7 @@ private:
     Clock::time_point m_next_offer;  // when it may hand the window the next one
     bool m_program_started = false;  // the services are attached: keys go to this run
     bool m_program_waiting = false;  // in wait_for_input: the latest copy is the whole screen
+    bool m_program_waited = false;   // ... and has come out of a wait at least once
     bool m_program_paused = false;   // ... and the wait is the pause's
     bool m_program_done = false;
     bool m_window_idle = false;  // the window sleeps until woken

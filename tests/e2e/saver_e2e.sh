@@ -88,7 +88,7 @@ expect_black() {
 # Makes a window of GEOMETRY (WxH+X+Y); sets `holder_pid` and `given` (its id).
 make_window() {
   rm -f "$work/window-id"
-  "$xwindow" "$1" >"$work/window-id" &
+  "$xwindow" "$@" >"$work/window-id" &
   holder_pid=$!
   for _ in $(seq 100); do [ -s "$work/window-id" ] && break; sleep 0.05; done
   given=$(cat "$work/window-id")
@@ -211,6 +211,12 @@ one_line_and_1 "a window that is not there" "^vantoli: cannot draw in the screen
   "$app" --window-id 0x1fffffe
 one_line_and_1 "XSCREENSAVER_WINDOW naming no window" "XSCREENSAVER_WINDOW is 'junk', which names no window" \
   XSCREENSAVER_WINDOW=junk "$app" --root
+make_window 200x150+0+0 input-only
+one_line_and_1 "an input-only window" "^vantoli: cannot draw in the screensaver's window: window $given takes input only: nothing can be drawn in it$" \
+  "$app" --window-id "$given"
+kill "$holder_pid"
+wait "$holder_pid" 2>/dev/null
+holder_pid=
 one_line_and_1 "a video driver that cannot adopt a window" "needs X11, not the video driver 'dummy'" \
   SDL_VIDEODRIVER=dummy "$app" --root
 

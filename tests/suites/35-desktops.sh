@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window on several desktops: where the picture goes on screens of three
 # sizes, with no window manager, openbox and mutter, full screen and in a window;
-# then on Wayland, in weston nested in Xvfb. With the release build.
+# then on Wayland, in weston nested in Xvfb; then a desktop session: the
+# session bus, the MATE screensaver and xscreensaver, two screens, every
+# screen depth. With the release build.
 . "$(dirname "$0")/lib.sh"
 
 # The desktops' end-to-end scripts, each run as
@@ -10,10 +12,11 @@
 desktop_scripts=(
   window_geometry.sh
   window_wayland.sh
+  desktop_session.sh
 )
 
-need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e desktops
+need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e desktops saver
 need "the release build" eval 'configure release "$BUILD_DIR" &&
-  cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe'
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe vantoli-xwindow'
 end_to_end release "$BUILD_DIR" "${desktop_scripts[@]}"
 end_suite
