@@ -195,6 +195,21 @@ bool Window::open_own(std::string& error)
     const SDL_Rect windowed = windowed_place();
     SDL_SetWindowSize(m_window, windowed.w, windowed.h);
     SDL_SetWindowPosition(m_window, windowed.x, windowed.y);
+    // A Wayland compositor takes no place from a client and places a window
+    // when its first frame arrives: one that is full screen from its first
+    // frame comes back where the full screen was, its title bar above the
+    // output. One black frame as a window first has it placed as any new
+    // window is, and Alt+Enter brings it back there.
+    if (!m_windowed_at_start && !m_desktop.on_x11()) {
+        SDL_ShowWindow(m_window);
+        if (SDL_Surface* surface = SDL_GetWindowSurface(m_window); surface != nullptr) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            SDL_UpdateWindowSurface(m_window);
+        }
+        SDL_PumpEvents();
+        enter_fullscreen();
+        return true;
+    }
     if (m_windowed_at_start)
         leave_fullscreen();
     else

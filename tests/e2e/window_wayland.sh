@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window on Wayland: a weston compositor on its X11 back end, nested in
 # Xvfb, and the demo on it as a native Wayland client (no DISPLAY). Full screen
-# pixels, Alt+Enter to a decorated window, the pause in its title bar, the
+# pixels, Alt+Enter to a decorated window on the output, the pause in its title bar, the
 # globes, F2, F1, and the close button.
 #   tests/e2e/window_wayland.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
 set -uo pipefail
@@ -157,9 +157,9 @@ region_differs farewell-1 farewell-2 "$output+0+0" && fail "F1: the picture kept
 xdotool key Return
 expect_exit "the key after the farewell ends the demo"
 
-# 3. The title bar: the pause named in it, and its close button. A window that
-# was full screen first comes back at the output's corner, its title bar above
-# the output: move it down first, with Super and a drag, as a person would.
+# 3. The title bar: the pause named in it, and its close button. A window
+# that was full screen first comes back on the output with its title bar, as
+# a new window is placed.
 window_place() {
   place=$("$probe" find-picture "$work/title.raw" 10000) || place=
   read -r x y <<<"$(echo "${place:-0x0+0+0}" | awk -F'[+x]' '{print $3, $4}')"
@@ -168,12 +168,10 @@ start_app
 "$probe" expect-picture "$work/title.raw" "$output+0+0" 10000 >/dev/null
 xdotool key alt+Return
 window_place
-if [ -n "$place" ] && [ "$y" -lt 24 ]; then
-  xdotool mousemove $((x + 320)) $((y + 240)) sleep 0.1 keydown super sleep 0.1 mousedown 1 sleep 0.1 \
-    mousemove $((x + 320)) $((y + 300)) sleep 0.1 mousemove $((x + 320)) $((y + 340)) sleep 0.1 \
-    mouseup 1 sleep 0.1 keyup super
-  park_pointer
-  window_place
+if [ -n "$place" ] && [ "$y" -ge 24 ] && [ $((x + 640)) -le "${output%x*}" ] && [ $((y + 480)) -le "${output#*x}" ]; then
+  pass "Alt+Enter from full screen: the window and its title bar on the output (the picture at $place)"
+else
+  fail "Alt+Enter from full screen: the window's title bar is not on the output (the picture at ${place:-nowhere})"
 fi
 if [ -n "$place" ] && [ "$y" -ge 24 ]; then
   bar="640x24+$x+$((y - 24))"
