@@ -1,6 +1,6 @@
 // vantoli-render when things go wrong: files that cannot be written, a fill
-// that runs out of its work list, a closed standard input, and every kind of bad
-// command line. Each failure is one line on stderr and a non-zero status, and no
+// that runs out of its work list, a closed standard input, and bad command
+// lines. Each failure is one line on stderr and a non-zero status, and no
 // partial, empty or temporary file is left behind.
 
 #include "platform/headless/headless_machine.h"
@@ -338,8 +338,9 @@ struct BadCommandLine {
 // Bad command lines: status 2, one clear line, nothing printed on stdout, and
 // no file or folder created. The shared reading's mistakes and each value's
 // edge cases are command_line_test's; here each option gets one bad value, to
-// show it is read, and the renderer's own rules get every case: the names it
-// writes, the options that go together, and the runs of too many frames.
+// show it is read, and the renderer's own rules get every case: the picture
+// names it takes (a video's are render_video_test's), the options that go
+// together, and the runs of too many frames.
 TEST_F(RenderFaults, BadCommandLinesAreRefused)
 {
     const BadCommandLine cases[] = {
