@@ -1,15 +1,13 @@
 #include "services/font.h"
+#include "tests/run_program.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -485,45 +483,26 @@ std::vector<std::uint8_t> compiled_table()
 // Runs the generator in a scratch directory and inspects what it leaves behind.
 class FontGenerator : public ::testing::Test {
 protected:
-    // Creates an empty scratch directory for this test.
-    void SetUp() override
+    void SetUp() override { ASSERT_FALSE(m_directory.empty()); }
+
+    // Runs the generator on input, writing output.
+    ::test::Finished run(const std::filesystem::path& input, const std::filesystem::path& output)
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_directory = std::filesystem::path(::testing::TempDir()) /
-            ("vantoli_fontgen_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-        std::filesystem::remove_all(m_directory);
-        std::filesystem::create_directories(m_directory);
+        return ::test::run_program(VANTOLI_TEST_FONTGEN, {input.string(), output.string()});
     }
 
-    // Removes the scratch directory.
-    void TearDown() override { std::filesystem::remove_all(m_directory); }
-
-    // Runs the generator on input, writing output; returns its exit status.
-    int run(const std::filesystem::path& input, const std::filesystem::path& output)
-    {
-        const std::string command = "'" + std::string(VANTOLI_TEST_FONTGEN) + "' '" + input.string() + "' '" +
-            output.string() + "' 2> '" + error_path().string() + "'";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // Names of the files in the scratch directory other than the captured stderr.
+    // Names of the files in the scratch directory.
     std::vector<std::string> leftover_files() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_directory)) {
-            if (entry.path() != error_path()) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
+        for (const auto& entry : std::filesystem::directory_iterator(m_directory))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    // Where the generator's stderr is captured.
-    std::filesystem::path error_path() const { return m_directory / "stderr.txt"; }
-
-    std::filesystem::path m_directory;
+    ::test::ScratchFolder m_scratch{"vantoli-fontgen"};
+    const std::filesystem::path& m_directory = m_scratch.path();
 };
 
 TEST_F(FontGenerator, FollowsTheUnicodeTableRatherThanGlyphPositions)
@@ -543,7 +522,8 @@ TEST_F(FontGenerator, FollowsTheUnicodeTableRatherThanGlyphPositions)
         const auto input = m_directory / format.name;
         const auto output = m_directory / "glyphs.cpp";
         write_bytes(input, format.bytes);
-        ASSERT_EQ(run(input, output), 0) << read_text(error_path());
+        const ::test::Finished finished = run(input, output);
+        ASSERT_EQ(finished.status, 0) << finished.err;
         const std::string source = read_text(output);
         EXPECT_EQ(source.rfind("// Generated", 0), 0u);
         EXPECT_NE(source.substr(0, source.find('\n')).find(format.name), std::string::npos);
@@ -638,8 +618,10 @@ TEST_F(FontGenerator, RejectsBadFontsWithOneLineAndNoOutput)
             if (output_existed) {
                 write_bytes(output, earlier);
             }
-            EXPECT_NE(run(input, output), 0);
-            const std::string error = read_text(error_path());
+            const ::test::Finished finished = run(input, output);
+            EXPECT_NE(finished.status, 0);
+            EXPECT_EQ(finished.signal, 0) << "the generator crashed";
+            const std::string& error = finished.err;
             EXPECT_NE(error.find(bad.message), std::string::npos) << error;
             EXPECT_TRUE(std::count(error.begin(), error.end(), '\n') == 1 && error.back() == '\n')
                 << "stderr should be one line: " << error;
