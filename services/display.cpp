@@ -43,6 +43,9 @@ struct DisplayState {
     std::uint64_t settled_lines = 0;
     std::uint64_t line_alarm = 0;
     std::uint64_t version = 0;  // the changes of the screen other than lines
+    // Whether the waiting lines need the clipped path: an end off screen, or
+    // more than one colour. Else they are drawn with no clipping test at all.
+    bool clipped_lines = false;
     PaintedWork work;
     raster::Filler filler;
 };
@@ -82,14 +85,20 @@ void settle_lines()
 {
     state.settled_lines += waiting_lines();
     state.next_line = pending_lines.data();
+    state.clipped_lines = false;
     aim_line_event();
 }
 
-// Draws the pending lines, and counts their pixels as they are drawn.
+// Draws the pending lines, and counts their pixels as they are drawn. Each
+// line starts where the one before it ended, so they are all on screen if the
+// first one's start is and no end was found off screen.
 [[gnu::noinline]] void draw_pending_lines()
 {
-    state.work.stroke_pixels += static_cast<std::uint64_t>(
-        raster::lines(state.screen, std::span<const raster::Line>(pending_lines.data(), waiting_lines())));
+    const std::span<const raster::Line> waiting(pending_lines.data(), waiting_lines());
+    const bool unclipped =
+        !state.clipped_lines && !waiting.empty() && Framebuffer::on_screen(waiting.front().x0, waiting.front().y0);
+    state.work.stroke_pixels += static_cast<std::uint64_t>(unclipped ? raster::unclipped_lines(state.screen, waiting)
+                                                                     : raster::lines(state.screen, waiting));
     settle_lines();
 }
 
@@ -238,7 +247,10 @@ void set_text_size(double, double)
 void set_foreground(double colour)
 {
     check_events();
-    state.foreground = to_colour(colour);
+    const Colour chosen = to_colour(colour);
+    if (chosen != state.foreground && state.next_line != pending_lines.data())
+        state.clipped_lines = true;  // the waiting lines now have two colours
+    state.foreground = chosen;
 }
 
 void locate(double row, double column)
@@ -274,10 +286,25 @@ void set_pixel(double x, double y, double colour)
     plot_at(x, y, to_colour(colour));
 }
 
+// A line to an end off screen, or one the conversion instruction left to the
+// careful path: the waiting lines then go the clipped way.
+[[gnu::noinline]] void queue_clipped_line(double x, double y)
+{
+    state.clipped_lines = true;
+    queue_line({to_pixel(x), to_pixel(y)});
+}
+
 void line_to(double x, double y)
 {
     check_events();
-    queue_line({to_pixel(x), to_pixel(y)});
+    // An end on screen is the conversion's answer as it is: in place of
+    // to_pixel's range tests, the screen's.
+    const std::int64_t to_x = display_instructions::nearest_or_invalid(x);
+    const std::int64_t to_y = display_instructions::nearest_or_invalid(y);
+    if (Framebuffer::on_screen(to_x, to_y)) [[likely]]
+        queue_line({to_x, to_y});
+    else
+        queue_clipped_line(x, y);
 }
 
 void draw_circle(double x, double y, double radius, double colour)
@@ -355,6 +382,7 @@ void internal::reset_display()
     state.next_line = pending_lines.data();
     state.settled_lines = 0;
     state.line_alarm = 0;
+    state.clipped_lines = false;
     aim_line_event();
     state.screen.pixels.fill(0);
     state.foreground = 15;

@@ -42,6 +42,10 @@ struct Line {
 // of their own, which leaves the same pixels.
 std::int64_t lines(Framebuffer& screen, std::span<const Line> batch);
 
+// The same for at most 512 lines of one colour whose every end is on screen,
+// with no clipping test: their caller knows that for the whole batch.
+std::int64_t unclipped_lines(Framebuffer& screen, std::span<const Line> batch);
+
 // Midpoint circle of radius r around (cx, cy): (u, v) from (0, r), d = 1 - r,
 // each (u, v) reached lighting its eight reflections.
 void circle(Framebuffer& screen, std::int64_t cx, std::int64_t cy, std::int64_t r, Colour colour);

@@ -176,6 +176,48 @@ TEST_F(Display, LinesAndOtherOperationsKeepTheirOrder)
     }
 }
 
+// Lines that wait together are drawn without clipping tests only when all of
+// them are on screen and share a colour: a batch with an end off screen, a start
+// off screen or a second colour lights what its lines drawn one after another
+// light.
+TEST_F(Display, ABatchOffScreenOrInTwoColoursIsDrawnAsItsLines)
+{
+    struct Step {
+        double x, y;
+        Colour colour;  // the foreground for the line to (x, y)
+    };
+    struct Case {
+        const char* name;
+        Point start;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"an end off screen in the middle", {300, 200}, {{320, 210, 9}, {700, 220, 9}, {330, 240, 9}, {310, 250, 9}}},
+        {"an end far off screen", {300, 200}, {{320, 210, 9}, {-1e9, 1e9, 9}, {330, 240, 9}}},
+        {"the first start off screen", {-20, 100}, {{30, 120, 9}, {60, 90, 9}}},
+        {"the screen's edge just passed", {639, 0}, {{640, 240, 9}, {639, 479, 9}, {0, 480, 9}}},
+        // Each line crosses the one before: the later colour must win there.
+        {"a second colour", {10, 10}, {{40, 40, 10}, {10, 40, 12}, {40, 10, 10}, {10, 10, 12}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_screen();
+        auto expected = std::make_unique<Framebuffer>();
+        set_pixel(static_cast<double>(c.start.x), static_cast<double>(c.start.y), 15);
+        raster::plot(*expected, c.start.x, c.start.y, 15);
+        Point from = c.start;
+        for (const Step& step : c.steps) {
+            set_foreground(step.colour);
+            line_to(step.x, step.y);
+            const Point to{to_pixel(step.x), to_pixel(step.y)};
+            raster::line(*expected, from.x, from.y, to.x, to.y, step.colour);
+            from = to;
+        }
+        EXPECT_TRUE(std::equal(expected->pixels.begin(), expected->pixels.end(), screen().pixels.begin()))
+            << "the batch's pixels differ from its lines drawn one after another";
+    }
+}
+
 // A new run starts on a blank screen: no line of the last run shows up later.
 TEST_F(Display, ANewRunDropsTheLastRunsLines)
 {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -262,6 +263,63 @@ TEST(RasterLines, ABatchLightsWhatItsLinesLightOneAfterAnother)
             std::inner_product(batched->pixels.begin(), batched->pixels.end(), one_by_one->pixels.begin(),
                                std::size_t{0}, std::plus<>(), std::not_equal_to<>());
         EXPECT_EQ(differing, 0u) << "pixels unlike the lines drawn one after another";
+    }
+}
+
+// A batch of one colour wholly on screen, drawn with no clipping test, lights
+// what the rule lights for its lines and traces as many steps, up to the screen's
+// edges and corners.
+TEST(RasterLines, AnUnclippedBatchLightsWhatTheRuleLights)
+{
+    std::mt19937_64 random(20270104);
+    const auto coordinate = [&random](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+    };
+    // Segments of a globe's lengths, 0 to 40 pixels, chained end to end.
+    const auto chain = [&](std::size_t count) {
+        std::vector<raster::Line> batch;
+        std::int64_t x = 320, y = 240;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t to_x = std::clamp<std::int64_t>(x + coordinate(-40, 40), 0, kScreenWidth - 1);
+            const std::int64_t to_y = std::clamp<std::int64_t>(y + coordinate(-40, 40), 0, kScreenHeight - 1);
+            batch.push_back({x, y, to_x, to_y, 14});
+            x = to_x;
+            y = to_y;
+        }
+        return batch;
+    };
+    constexpr std::int64_t kRight = kScreenWidth - 1;
+    constexpr std::int64_t kBottom = kScreenHeight - 1;
+    struct BatchCase {
+        std::string name;
+        std::vector<raster::Line> batch;
+    };
+    const std::vector<BatchCase> cases = {
+        {"a globe's worth", chain(496)},
+        {"as many as one batch holds", chain(512)},
+        {"the edges, the diagonals and the corners",
+         {{0, 0, kRight, 0, 14},
+          {kRight, 0, kRight, kBottom, 14},
+          {kRight, kBottom, 0, kBottom, 14},
+          {0, kBottom, 0, 0, 14},
+          {0, 0, kRight, kBottom, 14},
+          {0, kBottom, kRight, 0, 14},
+          {0, 0, 0, 0, 14},
+          {kRight, kBottom, kRight, kBottom, 14},
+          {kRight, 1, kRight - 40, 2, 14},
+          {1, kBottom, 2, kBottom - 40, 14}}},
+    };
+    for (const BatchCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto by_rule = blank_screen();
+        std::int64_t expected_steps = 0;
+        for (const raster::Line& line : test.batch) {
+            vantoli::reference::line(*by_rule, line.x0, line.y0, line.x1, line.y1, line.colour);
+            expected_steps += std::max(std::abs(line.x1 - line.x0), std::abs(line.y1 - line.y0)) + 1;
+        }
+        auto batched = blank_screen();
+        EXPECT_EQ(raster::unclipped_lines(*batched, test.batch), expected_steps);
+        EXPECT_EQ(lit_pixels(*batched), lit_pixels(*by_rule));
     }
 }
 

@@ -69,7 +69,7 @@ struct Trace {
 
 Trace on_screen_trace(const LineSteps& line)
 {
-    assert(line.a > 0 && line.a < kScreenWidth && line.b >= 0 && line.b <= line.a);
+    assert(line.a >= 0 && line.a < kScreenWidth && line.b >= 0 && line.b <= line.a);
     const std::uint64_t reciprocal = kLineReciprocals[static_cast<std::size_t>(line.a)];
     return {static_cast<std::int32_t>(line.y0 * kScreenWidth + line.x0),
             static_cast<std::int32_t>(line.step_y * kScreenWidth),
@@ -103,23 +103,44 @@ void draw_trace(Framebuffer& screen, const Trace& trace, Colour colour)
     }
 }
 
-// The most lines that one call of same_colour_lines sorts.
+// The most lines that one sort takes.
 constexpr std::size_t kSortedLines = 512;
+
+// Traces longer than this share the last group of their axis.
+constexpr std::size_t kLongest = 64;
+constexpr std::size_t kGroups = 2 * kLongest;
+
+std::size_t group_of(const LineSteps& steps)
+{
+    return 2 * std::min<std::size_t>(static_cast<std::size_t>(steps.a), kLongest - 1) + (steps.x_major ? 1 : 0);
+}
+
+// Draws `count` traces grouped by pixel count and major axis (a counting sort
+// of up to kSortedLines), so that each trace's loop ends where the one before
+// it ended and its last branch is predicted; in drawing order, a globe's
+// segments of 2 to 30 pixels each ended in a mispredicted branch.
+void draw_sorted(Framebuffer& screen, const std::array<Trace, kSortedLines>& traces,
+                 const std::array<std::uint8_t, kSortedLines>& groups, std::array<std::uint16_t, kGroups + 1>& first,
+                 std::size_t count, Colour colour)
+{
+    std::array<std::uint16_t, kSortedLines> order;
+    for (std::size_t group = 1; group <= kGroups; ++group)
+        first[group] = static_cast<std::uint16_t>(first[group] + first[group - 1]);
+    for (std::size_t i = 0; i < count; ++i)
+        order[first[groups[i]]++] = static_cast<std::uint16_t>(i);
+    for (std::size_t i = 0; i < count; ++i)
+        draw_trace(screen, traces[order[i]], colour);
+}
 
 // The lines at the batch's start that share the first one's colour, at most
 // kSortedLines of them: their pixels are the same whatever order they are drawn
-// in. The traces wholly on screen are drawn grouped by pixel count and major
-// axis, so that each trace's loop ends where the one before it ended and its
-// last branch is predicted; in drawing order, a globe's segments of 2 to 30
-// pixels each ended in a mispredicted branch. The rest are drawn at once, in
-// order. Adds the traced steps to `traced`; returns how many lines it drew.
+// in. The traces wholly on screen are drawn sorted; the rest are clipped and
+// drawn at once, in order. Adds the traced steps to `traced`; returns how many
+// lines it drew.
 std::size_t same_colour_lines(Framebuffer& screen, std::span<const Line> batch, std::int64_t& traced)
 {
-    constexpr std::size_t kLongest = 64;  // longer traces share the last group
-    constexpr std::size_t kGroups = 2 * kLongest;
     std::array<Trace, kSortedLines> traces;
     std::array<std::uint8_t, kSortedLines> groups;
-    std::array<std::uint16_t, kSortedLines> order;
     std::array<std::uint16_t, kGroups + 1> first{};
     const Colour colour = batch.front().colour;
     const std::size_t most = std::min(batch.size(), kSortedLines);
@@ -134,18 +155,12 @@ std::size_t same_colour_lines(Framebuffer& screen, std::span<const Line> batch, 
         }
         traces[count] = on_screen_trace(steps);
         traced += steps.a + 1;
-        const std::size_t group =
-            2 * std::min<std::size_t>(static_cast<std::size_t>(steps.a), kLongest - 1) + steps.x_major;
+        const std::size_t group = group_of(steps);
         groups[count] = static_cast<std::uint8_t>(group);
         ++first[group + 1];
         ++count;
     }
-    for (std::size_t group = 1; group <= kGroups; ++group)
-        first[group] = static_cast<std::uint16_t>(first[group] + first[group - 1]);
-    for (std::size_t i = 0; i < count; ++i)
-        order[first[groups[i]]++] = static_cast<std::uint16_t>(i);
-    for (std::size_t i = 0; i < count; ++i)
-        draw_trace(screen, traces[order[i]], colour);
+    draw_sorted(screen, traces, groups, first, count, colour);
     return used;
 }
 
@@ -200,6 +215,29 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
         }
     }
     return last - first + 1;
+}
+
+std::int64_t unclipped_lines(Framebuffer& screen, std::span<const Line> batch)
+{
+    assert(batch.size() <= kSortedLines);
+    std::array<Trace, kSortedLines> traces;
+    std::array<std::uint8_t, kSortedLines> groups;
+    std::array<std::uint16_t, kGroups + 1> first{};
+    const Colour colour = batch.empty() ? 0 : batch.front().colour;
+    std::int64_t traced = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Line& line = batch[i];
+        assert(line.colour == colour && Framebuffer::on_screen(line.x0, line.y0) &&
+               Framebuffer::on_screen(line.x1, line.y1));
+        const LineSteps steps = line_steps(line.x0, line.y0, line.x1, line.y1);
+        traces[i] = on_screen_trace(steps);
+        traced += steps.a + 1;
+        const std::size_t group = group_of(steps);
+        groups[i] = static_cast<std::uint8_t>(group);
+        ++first[group + 1];
+    }
+    draw_sorted(screen, traces, groups, first, batch.size(), colour);
+    return traced;
 }
 
 std::int64_t lines(Framebuffer& screen, std::span<const Line> batch)
