@@ -235,9 +235,9 @@ int compare(const Options& options)
         return 0;
     const double program_seconds = median(program->seconds);
     if (floor != nullptr)
-        std::printf("vantoli / floor: %.2f (goal at most 1.35)\n", program_seconds / median(floor->seconds));
+        std::printf("vantoli / floor: %.2f (goal at most 1.15)\n", program_seconds / median(floor->seconds));
     if (fastest_peer != nullptr)
-        std::printf("fastest peer (%s) / vantoli: %.2f (goal at least 2)\n", fastest_peer->contender->name(),
+        std::printf("fastest peer (%s) / vantoli: %.2f (goal at least 2.3)\n", fastest_peer->contender->name(),
                     median(fastest_peer->seconds) / program_seconds);
     std::printf("allocations during vantoli's timed globes: %llu\n",
                 static_cast<unsigned long long>(program_allocations));

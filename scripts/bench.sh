@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmark and prints its figures: the Google Benchmark cases, the
-# whole globe workload beside its peers and its floor, a soak, the window
-# figures when their script is present with the window's cost at 1920x1080 and
-# 3840x2160 beside its goals, and the web page's. Timing runs are pinned to
-# one core.
+# whole globe workload beside its peers and its floor (in process and as whole
+# processes), a soak, the window figures when their script is present with the
+# window's first picture and its cost at 1920x1080 and 3840x2160 beside their
+# goals, and the web page's. Timing runs are pinned to one core.
 #   scripts/bench.sh
 # Sizes and the core come from the environment:
 #   BENCH_CORE (default: the last core), BENCH_MIN_TIME (seconds per case, 0.5),
@@ -38,6 +38,9 @@ echo "=== operations and routines (Google Benchmark)"
 echo "=== the globe workload beside its peers and its floor"
 "${pin[@]}" "$build/bench/vantoli-workload" --globes "$globes" --rounds "$rounds"
 
+echo "=== the same, as whole processes"
+"$root/bench/whole_process.sh" "$build/bench/vantoli-workload" "$globes" "$rounds" "$core"
+
 echo "=== soak"
 "${pin[@]}" "$build/bench/vantoli-workload" --soak "$soak"
 
@@ -52,6 +55,9 @@ if [ -f "$root/tests/e2e/window_figures.sh" ]; then
 else
   echo "skip: window figures (tests/e2e/window_figures.sh is not in this tree)"
 fi
+echo "--- the window's first picture"
+cmake --build "$build" -j "${JOBS:-8}" --target vantoli vantoli-xprobe >/dev/null
+"$root/bench/first_picture.sh" "$build/app/vantoli" "$build/tests/vantoli-xprobe" 1920x1080 5
 echo "--- the window's cost at the default pace: the demo's threads and the X server together, full screen under Xvfb"
 "$root/tests/e2e/window_cost.sh" "$build/app/vantoli" 1920x1080 3840x2160
 
