@@ -225,7 +225,7 @@ void clear_screen()
     state.screen.pixels.fill(0);
     home_cursors();
     ++state.version;
-    state.work.area_pixels += kScreenWidth * kScreenHeight;
+    ++state.work.clears;
 }
 
 void set_screen_mode()
@@ -236,7 +236,7 @@ void set_screen_mode()
     home_cursors();
     state.foreground = 15;
     ++state.version;
-    state.work.area_pixels += kScreenWidth * kScreenHeight;
+    ++state.work.clears;
 }
 
 void set_text_size(double, double)

@@ -85,6 +85,7 @@ struct PaintedWork {
     std::uint64_t area_pixels = 0;    // clears and fills, painted a run at a time
     std::uint64_t stroke_pixels = 0;  // points and circles (on screen or not) and lines (their part on screen)
     std::uint64_t characters = 0;     // text cells, each written whole
+    std::uint64_t clears = 0;         // the whole screen cleared (a clear or a mode set), at once
 
     friend bool operator==(const PaintedWork&, const PaintedWork&) = default;
 };

@@ -28,17 +28,17 @@ using test::QuietMachine;
 PaintedWork difference(const PaintedWork& after, const PaintedWork& before)
 {
     return {after.area_pixels - before.area_pixels, after.stroke_pixels - before.stroke_pixels,
-            after.characters - before.characters};
+            after.characters - before.characters, after.clears - before.clears};
 }
 
 std::string describe(const PaintedWork& work)
 {
     return "area " + std::to_string(work.area_pixels) + ", stroke " + std::to_string(work.stroke_pixels) +
-        ", characters " + std::to_string(work.characters);
+        ", characters " + std::to_string(work.characters) + ", clears " + std::to_string(work.clears);
 }
 
-// Each display operation adds what it paints to one count: a clear or a fill
-// its area, a point, line or circle its pixels, text its characters.
+// Each display operation adds what it paints to one count: a fill its area, a
+// point, line or circle its pixels, text its characters, a clear one clear.
 TEST(PaintedWork, EachOperationAddsWhatItPaints)
 {
     struct Case {
@@ -47,8 +47,8 @@ TEST(PaintedWork, EachOperationAddsWhatItPaints)
         PaintedWork added;
     };
     const Case cases[] = {
-        {"clear_screen", [] { clear_screen(); }, {307'200, 0, 0}},
-        {"set_screen_mode", [] { set_screen_mode(); }, {307'200, 0, 0}},
+        {"clear_screen", [] { clear_screen(); }, {0, 0, 0, 1}},
+        {"set_screen_mode", [] { set_screen_mode(); }, {0, 0, 0, 1}},
         {"a pixel", [] { set_pixel(5, 5, 4); }, {0, 1, 0}},
         {"a pixel off screen", [] { set_pixel(-10, -10); }, {0, 1, 0}},
         {"a line 10 across and 3 down", [] { line_to(330, 243); }, {0, 11, 0}},
@@ -101,8 +101,9 @@ TEST(PaintedWork, AFillCountsThePixelsItPainted)
 
 // The seconds charged for one operation's work, worked out by hand from the
 // model: an area pixel costs 1 / (speed x 64,800) s, a stroke pixel eight
-// times that, a character the smaller of a cell's 128 area pixels and 0.25 ms;
-// beyond 32,768 area pixels an operation costs at most 0.2 s.
+// times that, a character the smaller of a cell's 128 area pixels and 0.25 ms,
+// a clear the smaller of the screen's 307,200 and 5 ms; beyond 32,768 area
+// pixels an operation costs at most 0.2 s.
 TEST(PaceClock, ChargesEachOperationByWhatItPainted)
 {
     struct Case {
@@ -119,8 +120,10 @@ TEST(PaceClock, ChargesEachOperationByWhatItPainted)
         {"the same fill at 0.5", 0.5, {10'000, 0, 0}, 10'000.0 / 32'400},
         {"the largest loop operation at 0.5, never capped", 0.5, {32'768, 0, 0}, 32'768.0 / 32'400},
         {"one pixel more at 0.5, capped", 0.5, {32'769, 0, 0}, 0.2},
-        {"a whole-screen clear at 2, capped", 2, {307'200, 0, 0}, 0.2},
-        {"a whole-screen clear at 30, under the cap", 30, {307'200, 0, 0}, 307'200.0 / 1'944'000},
+        {"a whole-screen fill at 2, capped", 2, {307'200, 0, 0}, 0.2},
+        {"a whole-screen fill at 30, under the cap", 30, {307'200, 0, 0}, 307'200.0 / 1'944'000},
+        {"two clears at 0.5, 5 ms each", 0.5, {0, 0, 0, 2}, 0.01},
+        {"a clear at 1,000, the screen's pixels", 1'000, {0, 0, 0, 1}, 307'200.0 / 64'800'000},
         {"80 characters at 2, a quarter millisecond each", 2, {0, 0, 80}, 0.02},
         {"80 characters at 30, a cell's pixels each", 30, {0, 0, 80}, 80 * 128.0 / 1'944'000},
         {"nothing", 2, {0, 0, 0}, 0},
@@ -269,6 +272,30 @@ TEST(PacedRun, KGlobesTakeKOverNSeconds)
         const auto loop_frames =
             static_cast<double>(first_frame_with(frames, kGlobes + 1) - first_frame_with(frames, 1));
         EXPECT_NEAR(loop_frames / frames_per_second, seconds, seconds * 0.01);
+    }
+}
+
+// The title's first row is on screen within 0.1 s of the start at every pace,
+// and the whole title within 0.3 s at the default pace: the mode set and the
+// clear before it are charged as the hardware made them, at once.
+TEST(PacedRun, TheTitleComesAtOnce)
+{
+    constexpr double kFramesPerSecond = 200;
+    for (const double speed : {0.5, 2.0, 30.0}) {
+        SCOPED_TRACE(speed);
+        RunSettings title;
+        title.keys = {};
+        const PacedFrames frames = paced_run(title, speed, kFramesPerSecond, true);
+        ASSERT_EQ(frames.result.outcome, Outcome::Waiting);
+        std::size_t first = 0;
+        while (first < frames.screens.size() &&
+               std::all_of(frames.screens[first].pixels.begin(), frames.screens[first].pixels.end(),
+                           [](Colour pixel) { return pixel == 0; }))
+            ++first;
+        EXPECT_LE(static_cast<double>(first) / kFramesPerSecond, 0.1) << "the first picture came late";
+        if (speed == 2.0) {
+            EXPECT_LE(static_cast<double>(frames.globes.size()) / kFramesPerSecond, 0.3) << "the title came late";
+        }
     }
 }
 

@@ -141,7 +141,7 @@ TEST_F(RenderProgress, OnATerminalAndNeverElsewhere)
         {"a video",
          {"--keys", "a", "--speed", "2", "--seconds", "3", "--video", "clip.mkv"},
          "90/90 frames 100%",
-         "outcome=seconds globes=1\n"},
+         "outcome=seconds globes=2\n"},
         {"frames every two globes",
          {"--keys", "a", "--globes", "9", "--frames", "every", "--every", "2"},
          "4/4 frames 100%",

@@ -207,7 +207,7 @@ TEST_F(RenderVideo, SecondsEndTheRunAfterThatMuchTime)
         const char* frames;
     };
     const Case cases[] = {
-        {{"--seconds", "2", "--fps", "10"}, "outcome=seconds globes=0\n", "20"},
+        {{"--seconds", "2", "--fps", "10"}, "outcome=seconds globes=1\n", "20"},
         {{"--seconds", "0.25"}, "outcome=seconds globes=0\n", "8"},
         {{"--seconds", "60", "--speed", "30", "--fps", "1"}, "outcome=seconds globes=", "60"},
         {{"--seconds", "200", "--globes", "2", "--fps", "5"}, "outcome=globes globes=2\n", nullptr},

@@ -9,7 +9,7 @@ namespace {
 PaintedWork since(const PaintedWork& totals, const PaintedWork& seen)
 {
     return {totals.area_pixels - seen.area_pixels, totals.stroke_pixels - seen.stroke_pixels,
-            totals.characters - seen.characters};
+            totals.characters - seen.characters, totals.clears - seen.clears};
 }
 
 }  // namespace
@@ -27,7 +27,9 @@ double PaceClock::cost(const PaintedWork& work) const
     if (pixels > kLargestLoopWork)
         seconds = std::min(seconds, kLargeOperationSeconds);
     const double per_character = std::min(kCellPixels * m_seconds_per_area_pixel, kCharacterSeconds);
-    return seconds + static_cast<double>(work.characters) * per_character;
+    const double per_clear = std::min(kScreenPixels * m_seconds_per_area_pixel, kClearSeconds);
+    return seconds + static_cast<double>(work.characters) * per_character +
+        static_cast<double>(work.clears) * per_clear;
 }
 
 double PaceClock::charge(const PaintedWork& totals)

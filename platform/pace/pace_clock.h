@@ -16,8 +16,11 @@ namespace vantoli::pace {
 // The cost model. A fill writes a run of pixels at a time and a line or a
 // circle one pixel at a time, so a stroke pixel counts as kStrokeWeight area
 // pixels. A character cell goes on screen whole, as hardware text did, at a
-// small cost of its own. An operation larger than anything the globe loop
-// paints (the clears and fills of the sky, the title and the first globe) costs
+// small cost of its own, and a clear of the whole screen (a clear or a mode
+// set) at once, as the hardware cleared it: so the title's first row is on
+// screen a few milliseconds after the start, and the whole title within a
+// fifth of a second, at every pace. An operation larger than anything the globe loop
+// paints (the fills of the sky, the title and the first globe) costs
 // at most kLargeOperationSeconds, so that nothing before the globes keeps a
 // person waiting, while the loop's own operations are never capped.
 inline constexpr double kStrokeWeight = 8;
@@ -31,6 +34,8 @@ inline constexpr double kLargestLoopWork = 32'768;
 inline constexpr double kLargeOperationSeconds = 0.2;
 inline constexpr double kCharacterSeconds = 0.000'25;
 inline constexpr double kCellPixels = 8 * 16;
+inline constexpr double kClearSeconds = 0.005;
+inline constexpr double kScreenPixels = 640 * 480;
 
 // Charges painted work with time.
 class PaceClock {
