@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -441,13 +442,6 @@ std::string encode_psf2(const PsfFont& font)
     return bytes;
 }
 
-// Reads a whole file, or returns an empty string if it cannot be opened.
-std::string read_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Writes bytes to a file.
 void write_bytes(const std::filesystem::path& path, const std::string& bytes)
 {
@@ -491,16 +485,6 @@ protected:
         return ::test::run_program(VANTOLI_TEST_FONTGEN, {input.string(), output.string()});
     }
 
-    // Names of the files in the scratch directory.
-    std::vector<std::string> leftover_files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_directory))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     ::test::ScratchFolder m_scratch{"vantoli-fontgen"};
     const std::filesystem::path& m_directory = m_scratch.path();
 };
@@ -524,11 +508,11 @@ TEST_F(FontGenerator, FollowsTheUnicodeTableRatherThanGlyphPositions)
         write_bytes(input, format.bytes);
         const ::test::Finished finished = run(input, output);
         ASSERT_EQ(finished.status, 0) << finished.err;
-        const std::string source = read_text(output);
+        const std::string source = ::test::read_file(output);
         EXPECT_EQ(source.rfind("// Generated", 0), 0u);
         EXPECT_NE(source.substr(0, source.find('\n')).find(format.name), std::string::npos);
         EXPECT_EQ(parse_generated(source), compiled_table());
-        EXPECT_EQ(leftover_files(), (std::vector<std::string>{"glyphs.cpp", format.name}));
+        EXPECT_EQ(::test::names_in(m_directory), (std::set<std::string>{"glyphs.cpp", format.name}));
         std::filesystem::remove(input);
         std::filesystem::remove(output);
     }
@@ -580,7 +564,7 @@ TEST_F(FontGenerator, RejectsBadFontsWithOneLineAndNoOutput)
     ASSERT_NE(gzip, nullptr);
     gzwrite(gzip, good.data(), static_cast<unsigned>(good.size()));
     gzclose(gzip);
-    std::string cut_gzip = read_text(gzip_path);
+    std::string cut_gzip = ::test::read_file(gzip_path);
     cut_gzip.resize(cut_gzip.size() / 2);
     std::filesystem::remove(gzip_path);
 
@@ -625,16 +609,15 @@ TEST_F(FontGenerator, RejectsBadFontsWithOneLineAndNoOutput)
             EXPECT_NE(error.find(bad.message), std::string::npos) << error;
             EXPECT_TRUE(std::count(error.begin(), error.end(), '\n') == 1 && error.back() == '\n')
                 << "stderr should be one line: " << error;
-            std::vector<std::string> expected;
+            std::set<std::string> expected;
             if (output_existed) {
-                EXPECT_EQ(read_text(output), earlier);
-                expected.push_back("glyphs.cpp");
+                EXPECT_EQ(::test::read_file(output), earlier);
+                expected.insert("glyphs.cpp");
             }
             if (bad.exists) {
-                expected.push_back("font.psf");
+                expected.insert("font.psf");
             }
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(leftover_files(), expected);
+            EXPECT_EQ(::test::names_in(m_directory), expected);
             std::filesystem::remove(output);
         }
         std::filesystem::remove(input);

@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Finished;
+using test::names_in;
 using test::read_file;
 
 constexpr std::size_t kFrameBytes = 640 * 480 * 3;
@@ -80,15 +81,6 @@ std::string in_colours(const std::string& indices)
         rgb += static_cast<char>(colour);
     }
     return rgb;
-}
-
-// The names of the files in a folder.
-std::set<std::string> names_in(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 class RenderVideo : public testing::Test {

@@ -3,6 +3,8 @@
 // Runs one of the project's executables as a child process and collects what it
 // printed and its exit status, for the tests of the command lines.
 
+#include "tests/scratch_folder.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -36,13 +38,6 @@ struct Launch {
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE; SIGXFSZ kills a program that does not ignore it
 };
 
-// A whole file, or nothing if it cannot be read.
-inline std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A program's argv: its own name, then the arguments, then the null that ends it.
 class ArgumentVector {
 public:
@@ -59,30 +54,6 @@ public:
 private:
     std::vector<std::string> m_storage;
     std::vector<char*> m_pointers;
-};
-
-// A fresh folder in the temporary folder for one test, removed with everything in it.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& stem)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    // Empty if the folder could not be made.
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
 };
 
 // A program started and not yet waited for; its output goes to files in `capture`.

@@ -1,5 +1,7 @@
 #include "platform/picture/temporary_file.h"
 
+#include "tests/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,31 +20,16 @@ class TemporaryFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() /
-            ("vantoli_temporary_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "_" + std::to_string(::getpid()));
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
+        ASSERT_FALSE(m_folder.empty());
         m_target = m_folder / "target";
         std::ofstream(m_target) << "earlier";
     }
-    void TearDown() override { fs::remove_all(m_folder); }
 
-    std::set<std::string> names() const
-    {
-        std::set<std::string> found;
-        for (const auto& entry : fs::directory_iterator(m_folder))
-            found.insert(entry.path().filename().string());
-        return found;
-    }
+    std::set<std::string> names() const { return test::names_in(m_folder); }
+    static std::string read(const fs::path& path) { return test::read_file(path); }
 
-    static std::string read(const fs::path& path)
-    {
-        std::ifstream in(path);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
-    fs::path m_folder;
+    test::ScratchFolder m_scratch{"vantoli-temporary-file"};
+    const fs::path& m_folder = m_scratch.path();
     fs::path m_target;
 };
 
