@@ -39,8 +39,9 @@ std::set<std::pair<int, int>> colour_pixels(const Framebuffer& screen, Colour co
 }
 
 // Each star is one more light-cyan pixel on the blue, the first, second and
-// last of them where the generator's values put them (worked out by hand from
-// the seed and the generator's rule); at these clocks no two stars meet.
+// last of them where the generator's values put them (worked out once from the
+// seed and the generator's rule, apart from the program); at these clocks no
+// two stars meet.
 TEST(Sky, HoldsOnlyBlueAndTheStarsOfTheFirst500Values)
 {
     struct Clock {
@@ -93,9 +94,9 @@ TEST(Sky, IsNotPaintedBeforeItsFill)
               kScreenWidth * kScreenHeight);
 }
 
-// The places of globes 2, 3 and 40 at four clocks, worked out by hand from the
-// generator's values 501 on (three a globe: its radius, x and y), each rounded
-// once to single.
+// The places of globes 2, 3 and 40 at four clocks, worked out once apart from
+// the program from the generator's values 501 on (three a globe: its radius, x
+// and y), each rounded once to single.
 struct WorkedPlace {
     std::int32_t hundredths;
     std::uint64_t globe;
