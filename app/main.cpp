@@ -3,10 +3,14 @@
 #include "platform/command_line.h"
 #include "platform/program_options.h"
 #include "platform/sdl/window.h"
+#ifdef VANTOLI_HAVE_WAYLAND
+#include "platform/wayland/layer_shell.h"
+#endif
 
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +22,7 @@ using vantoli::sdl::WindowOptions;
 
 constexpr const char* kUsage = "usage: vantoli [--speed N] [--window] [--scale N] [--integer-scale]\n"
                                "               [--scaling sharp|nearest] [--clock HH:MM:SS.CC]\n"
-                               "               [--root | --window-id ID]\n"
+                               "               [--root | --window-id ID | --wallpaper | --saver]\n"
                                "       vantoli -h | --help | --version\n";
 
 constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with black bars and sharp pixels;\n"
@@ -52,6 +56,13 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "  --window-id ID   the same, in the X window ID (decimal or 0x hexadecimal), as a\n"
                               "                   screensaver's preview asks (also spelled -window-id). Neither\n"
                               "                   goes with the other, --window or --scale\n"
+                              "  --wallpaper      a live wallpaper on a Wayland compositor with the layer shell\n"
+                              "                   (sway, Hyprland, KDE Plasma): under the windows on every\n"
+                              "                   output, with no keys; clicks go to the desktop. A signal ends it\n"
+                              "  --saver          a screensaver there, over everything on every output, for an\n"
+                              "                   idle daemon to start: the first key, click or movement of the\n"
+                              "                   pointer ends it, as a signal does. Neither goes with the other\n"
+                              "                   or the options of the window and the X screensaver\n"
                               "  -h, --help       show this text\n"
                               "  --version        show the version\n"
                               "\n"
@@ -65,6 +76,24 @@ int usage_error(const std::string& message)
 {
     std::fprintf(stderr, "vantoli: %s (see --help)\n", message.c_str());
     return 2;
+}
+
+// --wallpaper or --saver, with the window's pace, clock and scaling.
+int run_on_layer(std::string_view mode, const WindowOptions& window)
+{
+#ifdef VANTOLI_HAVE_WAYLAND
+    vantoli::wayland::LayerOptions options;
+    options.role = mode == "--saver" ? vantoli::wayland::Role::saver : vantoli::wayland::Role::wallpaper;
+    options.scaling = window.scaling;
+    options.filter = window.filter;
+    options.speed = window.speed;
+    options.clock = window.clock;
+    return vantoli::wayland::run_on_layer_shell(options);
+#else
+    std::fprintf(stderr, "vantoli: %.*s needs Wayland, and this vantoli was built without it\n",
+                 static_cast<int>(mode.size()), mode.data());
+    return 1;
+#endif
 }
 
 // The whole program: main() only stands guard.
@@ -91,6 +120,16 @@ int run(int argc, char** argv)
     for (const std::string_view own : {"--window", "--scale"})
         if (given->has("--window-id") && given->has(own))
             return usage_error(vantoli::command_line::cannot_go_together("--window-id", own));
+    // The layer shell's modes place and size their surfaces themselves.
+    std::optional<std::string_view> layer;
+    for (const std::string_view mode : {"--wallpaper", "--saver"}) {
+        if (!given->has(mode))
+            continue;
+        for (const std::string_view other : {"--wallpaper", "--saver", "--root", "--window-id", "--window", "--scale"})
+            if (other != mode && given->has(other))
+                return usage_error(vantoli::command_line::cannot_go_together(mode, other));
+        layer = mode;
+    }
     WindowOptions window;
     if (const auto speed = given->value("--speed")) {
         const auto parsed = vantoli::command_line::parse_speed(*speed, error);
@@ -129,6 +168,8 @@ int run(int argc, char** argv)
     if (given->has("--root")) {
         window.given_window = vantoli::sdl::GivenWindowChoice{.root = true};
     }
+    if (layer)
+        return run_on_layer(*layer, window);
     return vantoli::sdl::run_in_window(window);
 }
 

@@ -35,6 +35,8 @@ inline constexpr Option kWindowOptions[] = {
      .short_name = "-window-id",
      .takes_value = true,
      .summary = "a screensaver, in the X window ID"},
+    {.name = "--wallpaper", .summary = "a live wallpaper on a Wayland compositor's layer shell"},
+    {.name = "--saver", .summary = "a screensaver on a Wayland compositor's layer shell"},
     {.name = "--help", .short_name = "-h", .ends_reading = true, .summary = "show the help"},
     {.name = "--version", .ends_reading = true, .summary = "show the version"},
 };

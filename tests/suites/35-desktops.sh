@@ -3,7 +3,8 @@
 # sizes, with no window manager, openbox and mutter, full screen and in a window;
 # then on Wayland, in weston nested in Xvfb; then a desktop session: the
 # session bus, the MATE screensaver and xscreensaver, two screens, every
-# screen depth. With the release build.
+# screen depth; and the wallpaper and the saver on a headless sway's layer
+# shell. With the release build.
 . "$(dirname "$0")/lib.sh"
 
 # The desktops' end-to-end scripts, each run as
@@ -13,9 +14,10 @@ desktop_scripts=(
   window_geometry.sh
   window_wayland.sh
   desktop_session.sh
+  layer_shell.sh
 )
 
-need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e desktops saver
+need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e desktops saver wayland
 need "the release build" eval 'configure release "$BUILD_DIR" &&
   cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe vantoli-xwindow'
 end_to_end release "$BUILD_DIR" "${desktop_scripts[@]}"

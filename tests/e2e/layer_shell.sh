@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# vantoli --wallpaper and --saver on the layer shell of a headless sway with two
+# outputs, sway and vantoli run as an ordinary user (sway refuses root): the sky
+# and the globes on both, a third output added while it runs (at scale 2, where
+# a picture drawn at the output's real pixels keeps only the palette's colours),
+# SIGTERM, a key ending the saver, a lost compositor; and the one-line refusals
+# under weston, which has no layer shell, and on X11.
+#   tests/e2e/layer_shell.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
+set -uo pipefail
+
+app=$1
+work=$(mktemp -d)
+chmod 755 "$work"
+failures=0
+sway_pid=
+weston_pid=
+app_pid=
+
+pass() { echo "  ok   $*"; }
+fail() {
+  echo "  FAIL $*"
+  failures=$((failures + 1))
+}
+
+cleanup() {
+  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
+  [ -z "$weston_pid" ] || kill "$weston_pid" 2>/dev/null
+  [ -z "$sway_pid" ] || kill "$sway_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Everything here runs as this user, or as nobody when the tests run as root;
+# a command, not a function, so that a background one's $! is its own process.
+user=$(id -un)
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  user=nobody
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env --)
+fi
+runtime=$work/runtime
+mkdir -m 700 "$runtime" "$work/home"
+chown "$user" "$runtime" "$work/home"
+base_env=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$runtime")
+
+# HEADLESS-1 and -2 at two sizes; HEADLESS-3, made while the wallpaper runs,
+# at scale 2: 960x720 in the compositor's units, 1920x1440 real pixels, 3 times
+# the picture. A client that ignored the scale would draw 960x720 at 1.5 times,
+# blending colours, and the compositor would double that.
+cat >"$work/sway.config" <<'CONFIG'
+output HEADLESS-1 resolution 1280x720
+output HEADLESS-2 resolution 1920x1080
+output HEADLESS-3 resolution 1920x1440 scale 2
+CONFIG
+chmod 644 "$work/sway.config"
+"${as_user[@]}" "${base_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+sway_pid=$!
+for _ in $(seq 100); do
+  sway_socket=$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n 1)
+  [ -S "$runtime/wayland-1" ] && [ -n "$sway_socket" ] && break
+  sleep 0.1
+done
+[ -n "${sway_socket:-}" ] || { echo "sway did not start:"; cat "$work/sway.log"; exit 1; }
+session=("${base_env[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$sway_socket")
+swaymsg() { "${as_user[@]}" "${session[@]}" swaymsg "$@" >/dev/null; }
+swaymsg create_output
+echo "== vantoli on sway's layer shell ($(sway --version)): $app"
+
+start_app() {  # OPTION...
+  : >"$work/app.err"
+  chmod 666 "$work/app.err"
+  "${as_user[@]}" "${session[@]}" "$app" "$@" </dev/null 2>"$work/app.err" &
+  app_pid=$!
+}
+
+# Waits up to 10 s for the program to end, and checks its status and stderr.
+expect_exit() {  # WHAT STATUS [stderr: empty or a pattern]
+  local what=$1 wanted=$2 said=${3:-empty} status=timeout
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid"
+    status=$?
+  else
+    kill -KILL "$app_pid"
+    wait "$app_pid" 2>/dev/null
+  fi
+  app_pid=
+  if [ "$status" = "$wanted" ]; then pass "$what (status $status)"; else fail "$what: status $status, not $wanted"; fi
+  if [ "$said" = empty ]; then
+    [ -s "$work/app.err" ] && { fail "$what: it wrote to stderr:"; sed 's/^/     | /' "$work/app.err"; }
+  elif [ "$(wc -l <"$work/app.err")" = 1 ] && grep -Eq "$said" "$work/app.err"; then
+    pass "$what: one line, $(cat "$work/app.err")"
+  else
+    fail "$what: stderr is not one line matching '$said':"
+    sed 's/^/     | /' "$work/app.err"
+  fi
+}
+
+shot() {  # OUTPUT NAME
+  rm -f "$runtime/$2.png"
+  "${as_user[@]}" "${session[@]}" grim -o "$1" "$runtime/$2.png" 2>/dev/null
+}
+# The share of REGION's pixels in the sky's blue, 0000AA, in percent.
+sky_share() {  # NAME REGION
+  convert "$runtime/$1.png" -crop "$2" +repage -fill white -opaque '#0000AA' -fill black +opaque white \
+    -format '%[fx:int(100*mean)]' info: 2>/dev/null || echo 0
+}
+# The brightest channel in REGION, 0 to 255: 0 for black bars.
+brightest() {  # NAME REGION
+  convert "$runtime/$1.png" -crop "$2" +repage -format '%[fx:int(255*maxima)]' info: 2>/dev/null || echo 255
+}
+differs() {  # NAME_A NAME_B
+  [ "$(compare -metric AE "$runtime/$1.png" "$runtime/$2.png" null: 2>&1 | awk '{print $1; exit}')" != 0 ]
+}
+
+# Waits up to 10 s for OUTPUT to show the sky over most of the picture at
+# PICTURE, with black bars at BARS (or none), and takes it as shot NAME.
+expect_sky() {  # OUTPUT NAME PICTURE BARS WHAT
+  local output=$1 name=$2 picture=$3 bars=$4 what=$5 share=0 bar=0
+  for _ in $(seq 50); do
+    if shot "$output" "$name"; then
+      share=$(sky_share "$name" "$picture")
+      [ "$bars" = none ] || bar=$(brightest "$name" "$bars")
+      [ "$share" -ge 50 ] && [ "$bar" = 0 ] && { pass "$what: ${share} % sky"; return 0; }
+    fi
+    sleep 0.2
+  done
+  fail "$what: ${share} % sky in $picture, the bars' brightest channel $bar"
+}
+
+# Waits up to 10 s for OUTPUT to change from shot NAME.
+expect_change() {  # OUTPUT NAME WHAT
+  for _ in $(seq 50); do
+    sleep 0.2
+    shot "$1" "$2-later" && differs "$2" "$2-later" && { pass "$3"; return 0; }
+  done
+  fail "$3: the picture stayed the same for 10 s"
+}
+
+# 1. The wallpaper: both outputs, a third one added, SIGTERM.
+start_app --wallpaper
+expect_sky HEADLESS-1 wall-1 960x720+160+0 160x720+0+0 "--wallpaper on HEADLESS-1 (1280x720): the sky, 4:3 between black bars"
+expect_sky HEADLESS-2 wall-2 1440x1080+240+0 240x1080+0+0 "--wallpaper on HEADLESS-2 (1920x1080): the sky"
+expect_change HEADLESS-1 wall-1 "HEADLESS-1: the globes come"
+expect_change HEADLESS-2 wall-2 "HEADLESS-2: the globes come"
+swaymsg create_output
+expect_sky HEADLESS-3 wall-3 1920x1440+0+0 none "an output added while it runs (HEADLESS-3, scale 2) gets the picture"
+colours=$(convert "$runtime/wall-3.png" -format %k info: 2>/dev/null)
+if [ "${colours:-99}" -le 16 ]; then
+  pass "HEADLESS-3 is drawn at its 1920x1440 real pixels: $colours colours, none blended"
+else
+  fail "HEADLESS-3 is blurred: $colours colours where the palette has 16"
+fi
+expect_change HEADLESS-3 wall-3 "HEADLESS-3: the globes come"
+kill -TERM "$app_pid"
+expect_exit "--wallpaper: SIGTERM ends it" 0
+
+# 2. The saver covers every output and ends at a key.
+start_app --saver
+for output in HEADLESS-1 HEADLESS-2 HEADLESS-3; do
+  expect_sky "$output" "saver-$output" "$(case $output in
+    HEADLESS-1) echo 960x720+160+0 ;; HEADLESS-2) echo 1440x1080+240+0 ;; *) echo 1920x1440+0+0 ;;
+  esac)" none "--saver covers $output with the sky"
+done
+if kill -0 "$app_pid" 2>/dev/null; then pass "--saver runs on while nobody types"; else fail "--saver ended by itself"; fi
+# wtype brings a keyboard of its own, which comes and goes with it: a key it
+# types before the saver has that keyboard's object is lost, as no real
+# keyboard's is. So a key a second, until the saver ends.
+for _ in $(seq 10); do
+  "${as_user[@]}" "${session[@]}" wtype a
+  sleep 1
+  kill -0 "$app_pid" 2>/dev/null || break
+done
+expect_exit "--saver: a key ends it" 0
+
+# 3. A compositor that goes away: one line and status 1, no hang.
+start_app --wallpaper
+expect_sky HEADLESS-1 lost 960x720+160+0 160x720+0+0 "--wallpaper before the compositor goes"
+kill "$sway_pid"
+wait "$sway_pid" 2>/dev/null
+sway_pid=
+expect_exit "the compositor gone" 1 "^vantoli: .*connection to the Wayland compositor"
+
+# 4. No layer shell: weston's headless compositor.
+"${as_user[@]}" "${base_env[@]}" weston --backend=headless-backend.so --socket=vantoli-weston --idle-time=0 \
+  --log="$work/home/weston.log" >/dev/null 2>&1 &
+weston_pid=$!
+for _ in $(seq 100); do
+  [ -S "$runtime/vantoli-weston" ] && break
+  sleep 0.1
+done
+for mode in --wallpaper --saver; do
+  : >"$work/app.err"
+  chmod 666 "$work/app.err"
+  "${as_user[@]}" "${base_env[@]}" WAYLAND_DISPLAY=vantoli-weston "$app" "$mode" </dev/null 2>"$work/app.err" &
+  app_pid=$!
+  expect_exit "$mode under weston" 1 "^vantoli: this Wayland compositor has no layer shell .*GNOME"
+done
+
+# 5. X11: no Wayland compositor to ask.
+for mode in --wallpaper --saver; do
+  : >"$work/app.err"
+  env -u WAYLAND_DISPLAY -u WAYLAND_SOCKET DISPLAY=:0 "$app" "$mode" </dev/null 2>"$work/app.err" &
+  app_pid=$!
+  expect_exit "$mode on X11" 1 "^vantoli: $mode needs a Wayland compositor .*X11 session.*--root"
+done
+
+echo "== the layer shell: $failures failed"
+[ "$failures" = 0 ]
