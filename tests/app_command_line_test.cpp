@@ -49,9 +49,10 @@ TEST_F(AppCommandLine, VersionAndHelp)
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.starts_with("usage: vantoli [--speed N] [--window] [--scale N] [--integer-scale]\n"))
             << help.out;
-        for (const char* named : {"  --speed N ", "  --window ", "  --scale N ", "  --integer-scale ",
-                                  "  --scaling nearest ", "  --clock HH:MM:SS.CC\n", "  --root ", "  --window-id ID ",
-                                  "XSCREENSAVER_WINDOW", "  -h, --help ", "  --version ", "Alt+Enter", "up to 16"})
+        for (const char* named :
+             {"  --speed N ", "  --window ", "  --scale N ", "  --integer-scale ", "  --scaling nearest ",
+              "  --clock HH:MM:SS.CC\n", "  --root ", "  --window-id ID ", "  --wallpaper ", "  --saver ",
+              "XSCREENSAVER_WINDOW", "  -h, --help ", "  --version ", "Alt+Enter", "up to 16"})
             EXPECT_NE(help.out.find(named), std::string::npos) << named;
         EXPECT_EQ(help.err, "");
     }
@@ -89,6 +90,14 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
         {{"-root", "--window"}, "vantoli: --root and --window cannot go together (see --help)\n"},
         {{"--window-id", "12", "--scale=2"}, "vantoli: --window-id and --scale cannot go together (see --help)\n"},
         {{"--window", "--window-id", "12"}, "vantoli: --window-id and --window cannot go together (see --help)\n"},
+        // The layer shell's surfaces are the compositor's to place and size.
+        {{"--saver", "--wallpaper"}, "vantoli: --wallpaper and --saver cannot go together (see --help)\n"},
+        {{"--saver", "-root"}, "vantoli: --saver and --root cannot go together (see --help)\n"},
+        {{"--window-id", "12", "--wallpaper"},
+         "vantoli: --wallpaper and --window-id cannot go together (see --help)\n"},
+        {{"--wallpaper", "--window"}, "vantoli: --wallpaper and --window cannot go together (see --help)\n"},
+        {{"--scale", "2", "--saver"}, "vantoli: --saver and --scale cannot go together (see --help)\n"},
+        {{"--saver=1"}, "vantoli: --saver takes no value (see --help)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -156,6 +165,30 @@ TEST_F(AppCommandLine, GivenWindowsWithoutADisplayGetOneLine)
         EXPECT_EQ(finished.status, 1) << "signal " << finished.signal << "; stderr:\n" << finished.err;
         EXPECT_TRUE(finished.err.starts_with("vantoli: cannot draw in the screensaver's window: ")) << finished.err;
         EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
+    }
+}
+
+// The layer shell's modes need a Wayland compositor; without one, one line and
+// status 1 that says so.
+TEST_F(AppCommandLine, LayerShellModesWithoutACompositorGetOneLine)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--wallpaper"},
+                                                      {"--saver"},
+                                                      {"--saver", "--speed", "max", "--clock", "23:59:59.99"},
+                                                      {"--integer-scale", "--scaling", "nearest", "--wallpaper"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const Finished finished = run_app(arguments);
+        const std::string mode =
+            std::find(arguments.begin(), arguments.end(), "--saver") != arguments.end() ? "--saver" : "--wallpaper";
+        EXPECT_EQ(finished.status, 1) << "signal " << finished.signal << "; stderr:\n" << finished.err;
+#ifdef VANTOLI_HAVE_WAYLAND
+        EXPECT_EQ(finished.err,
+                  "vantoli: " + mode +
+                      " needs a Wayland compositor with the layer shell (sway, Hyprland, KDE Plasma), "
+                      "and none is running here (WAYLAND_DISPLAY is not set)\n");
+#else
+        EXPECT_EQ(finished.err, "vantoli: " + mode + " needs Wayland, and this vantoli was built without it\n");
+#endif
     }
 }
 
