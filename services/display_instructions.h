@@ -1,7 +1,8 @@
 #pragma once
 
 // The display's two uses of x86-64 instructions, each beside the portable code
-// it stands for: a coordinate converted to the nearest integer, and a waiting
+// it stands for (and the first's WebAssembly instructions): a coordinate
+// converted to the nearest integer, and a waiting
 // line stored with the graphics cursor in 16-byte stores. The stores rely on
 // the layouts of Point and raster::Line, which the static_asserts pin.
 
@@ -30,6 +31,11 @@ inline std::int64_t nearest_or_invalid([[maybe_unused]] double value)
 {
 #if defined(__x86_64__)
     return _mm_cvtsd_si64(_mm_set_sd(value));
+#elif defined(__wasm__)
+    // WebAssembly rounds to the nearest, ties to even, in one instruction
+    // (f64.nearest); NaN and values beyond 2^62 are left to the limits.
+    const double rounded = __builtin_rint(value);
+    return __builtin_fabs(rounded) < 0x1p62 ? static_cast<std::int64_t>(rounded) : kInvalid;
 #else
     return kInvalid;
 #endif

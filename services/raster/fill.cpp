@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace vantoli::raster {
 
 namespace {
@@ -21,6 +25,22 @@ public:
     // The last column of the run of non-border pixels that holds `column`.
     int run_right(int column) const
     {
+#if defined(__wasm_simd128__)
+        // WebAssembly's C library looks a byte at a time: sixteen at a time here,
+        // each block within the row, then the row's last few one by one.
+        const v128_t border = wasm_i8x16_splat(static_cast<std::int8_t>(m_border));
+        int at = column + 1;
+        for (; at + 16 <= kScreenWidth; at += 16) {
+            const auto borders =
+                static_cast<std::uint32_t>(wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(m_row + at), border)));
+            if (borders != 0)
+                return at + __builtin_ctz(borders) - 1;
+        }
+        for (; at < kScreenWidth; ++at)
+            if (m_row[at] == m_border)
+                return at - 1;
+        return kScreenWidth - 1;
+#endif
         const auto* found = static_cast<const Colour*>(
             std::memchr(m_row + column + 1, m_border, static_cast<std::size_t>(kScreenWidth - 1 - column)));
         return found == nullptr ? kScreenWidth - 1 : static_cast<int>(found - m_row) - 1;
