@@ -11,7 +11,6 @@
   var version = document.documentElement.dataset.version || '';
   var fast = typeof WebAssembly === 'object' && typeof WebAssembly.Suspending === 'function' &&
              typeof WebAssembly.promising === 'function' && query.get('build') !== 'asyncify';
-  var name = fast ? 'vantoli-fast' : 'vantoli';
   var versioned = function(file) { return version ? file + '?v=' + version : file; };
 
   // Says on the page that the demo stopped, and why.
@@ -26,38 +25,48 @@
     locateFile: function(file) { return versioned(file); },
   };
 
-  if (fast) {
-    Module.instantiateWasm = function(imports, receiveInstance) {
-      var env = Object.assign({}, imports.env);
-      ['web_yield', 'web_wait_for_key', 'web_pace_sleep'].forEach(function(wait) {
-        env[wait] = new WebAssembly.Suspending(env[wait]);
-      });
-      var wrapped = Object.assign({}, imports, {env: env});
-      var url = versioned(name + '.wasm');
-      var compiled = WebAssembly.instantiateStreaming ?
-        WebAssembly.instantiateStreaming(fetch(url, {credentials: 'same-origin'}), wrapped) :
-        Promise.reject(new Error('no streaming'));
-      compiled.catch(function() {
-        return fetch(url, {credentials: 'same-origin'}).then(function(response) {
-          if (!response.ok) throw new Error('the module answered ' + response.status);
-          return response.arrayBuffer();
-        }).then(function(bytes) { return WebAssembly.instantiate(bytes, wrapped); });
-      }).then(function(result) {
-        var exports = Object.assign({}, result.instance.exports);
-        exports.main = WebAssembly.promising(exports.main);
-        receiveInstance({exports: exports}, result.module);
-      }, function(reason) {
-        stopped('the program did not load (' + reason + ')');
-      });
-      return {};
-    };
-  }
-  window.vantoliBuild = fast ? 'fast' : 'asyncify';
+  // Loads the script of a build; the fast one's module is compiled from `bytes`,
+  // its waits and entry wrapped.
+  var load = function(build, bytes) {
+    window.vantoliBuild = build;
+    if (bytes) {
+      Module.instantiateWasm = function(imports, receiveInstance) {
+        var env = Object.assign({}, imports.env);
+        ['web_yield', 'web_wait_for_key', 'web_pace_sleep'].forEach(function(wait) {
+          env[wait] = new WebAssembly.Suspending(env[wait]);
+        });
+        WebAssembly.instantiate(bytes, Object.assign({}, imports, {env: env})).then(function(result) {
+          var exports = Object.assign({}, result.instance.exports);
+          exports.main = WebAssembly.promising(exports.main);
+          receiveInstance({exports: exports}, result.module);
+        }, function(reason) {
+          stopped('the program did not load (' + reason + ')');
+        });
+        return {};
+      };
+    }
+    var script = document.createElement('script');
+    script.src = versioned((build === 'fast' ? 'vantoli-fast' : 'vantoli') + '.js');
+    script.onerror = function() { stopped('the program did not load'); };
+    document.body.appendChild(script);
+  };
 
-  var script = document.createElement('script');
-  script.src = versioned(name + '.js');
-  script.onerror = function() { stopped('the program did not load'); };
-  document.body.appendChild(script);
+  // The fast module is fetched and checked first: one this browser cannot
+  // compile (it lacks an instruction the build uses) or cannot fetch gives
+  // way to the Asyncify build.
+  if (fast) {
+    fetch(versioned('vantoli-fast.wasm'), {credentials: 'same-origin'}).then(function(response) {
+      if (!response.ok) throw new Error('the module answered ' + response.status);
+      return response.arrayBuffer();
+    }).then(function(bytes) {
+      if (!WebAssembly.validate(bytes)) throw new Error('a module this browser cannot compile');
+      load('fast', bytes);
+    }).catch(function() {
+      load('asyncify', null);
+    });
+  } else {
+    load('asyncify', null);
+  }
 
   // After the first visit the page opens without the network, and as an app.
   if ('serviceWorker' in navigator && query.get('test-no-service-worker') === null) {

@@ -262,6 +262,24 @@ describe('the web page', () => {
     await page.close();
   });
 
+  test('a browser that cannot suspend WebAssembly, or cannot compile the fast module, gets the Asyncify build',
+       async () => {
+    const expected = render(['--clock', clock]).pixels;
+    for (const [name, lacking] of [
+      ['no WebAssembly.Suspending', () => { delete WebAssembly.Suspending; }],
+      ['no fast module', () => { WebAssembly.validate = () => false; }],
+    ]) {
+      const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}`,
+                                  (fresh) => fresh.addInitScript(lacking));
+      assert.equal(await page.evaluate(() => window.vantoliBuild), 'asyncify', name);
+      assertSameScreen(await readCanvas(page), expected, `title-${name.replaceAll(' ', '-')}`);
+      await press(page, 'a');
+      await waitForLinesBeyond(page, linesPerGlobe);
+      assert.deepEqual(page.problems, [], name);
+      await page.close();
+    }
+  });
+
   test('another clock gives another sky, as in the renderer', async () => {
     const other = '07:31:05.47';
     const page = await openPage(browser.context, server.url, `?speed=max&clock=${other}&test-hold-after-globes=3`);
