@@ -69,7 +69,7 @@
   }
 
   // After the first visit the page opens without the network, and as an app.
-  if ('serviceWorker' in navigator && query.get('test-no-service-worker') === null) {
+  if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('service-worker.js', {updateViaCache: 'none'}).then(function(registration) {
       return registration.update();
     }).catch(function() {});
