@@ -18,7 +18,7 @@ rounds=${BENCH_ROUNDS:-5}
 soak=${BENCH_SOAK:-1000000}
 paced_seconds=${BENCH_PACED_SECONDS:-60}
 
-"$root/scripts/deps.sh" build bench
+"$root/scripts/deps.sh" build bench wayland
 cmake -S "$root" --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "${JOBS:-8}" --target vantoli-microbench vantoli-workload
 
@@ -60,6 +60,8 @@ cmake --build "$build" -j "${JOBS:-8}" --target vantoli vantoli-xprobe >/dev/nul
 "$root/bench/first_picture.sh" "$build/app/vantoli" "$build/tests/vantoli-xprobe" 1920x1080 5
 echo "--- the window's cost at the default pace: the demo's threads and the X server together, full screen under Xvfb"
 "$root/tests/e2e/window_cost.sh" "$build/app/vantoli" 1920x1080 3840x2160
+echo "--- the wallpaper's cost at the default pace on a headless sway's layer shell"
+"$root/bench/layer_shell_cost.sh" "$build/app/vantoli"
 
 echo "=== page"
 BUILD_DIR="$build" "$root/scripts/web.sh" figures

@@ -3,16 +3,14 @@
 # outputs, sway and vantoli run as an ordinary user (sway refuses root): the sky
 # and the globes on both, a third output added while it runs (at scale 2, where
 # a picture drawn at the output's real pixels keeps only the palette's colours),
-# SIGTERM, a key ending the saver, a lost compositor; and the one-line refusals
+# SIGTERM, a key ending the saver, the saver under swayidle, a lost compositor; and the one-line refusals
 # under weston, which has no layer shell, and on X11.
 #   tests/e2e/layer_shell.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
 set -uo pipefail
 
 app=$1
 work=$(mktemp -d)
-chmod 755 "$work"
 failures=0
-sway_pid=
 weston_pid=
 app_pid=
 
@@ -31,40 +29,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Everything here runs as this user, or as nobody when the tests run as root;
-# a command, not a function, so that a background one's $! is its own process.
-user=$(id -un)
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  user=nobody
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env --)
-fi
-runtime=$work/runtime
-mkdir -m 700 "$runtime" "$work/home"
-chown "$user" "$runtime" "$work/home"
-base_env=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$runtime")
+# shellcheck source-path=SCRIPTDIR source=sway_session.sh
+. "$(dirname "$0")/sway_session.sh"
 
 # HEADLESS-1 and -2 at two sizes; HEADLESS-3, made while the wallpaper runs,
 # at scale 2: 960x720 in the compositor's units, 1920x1440 real pixels, 3 times
 # the picture. A client that ignored the scale would draw 960x720 at 1.5 times,
 # blending colours, and the compositor would double that.
-cat >"$work/sway.config" <<'CONFIG'
-output HEADLESS-1 resolution 1280x720
-output HEADLESS-2 resolution 1920x1080
-output HEADLESS-3 resolution 1920x1440 scale 2
-CONFIG
-chmod 644 "$work/sway.config"
-"${as_user[@]}" "${base_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-sway_pid=$!
-for _ in $(seq 100); do
-  sway_socket=$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n 1)
-  [ -S "$runtime/wayland-1" ] && [ -n "$sway_socket" ] && break
-  sleep 0.1
-done
-[ -n "${sway_socket:-}" ] || { echo "sway did not start:"; cat "$work/sway.log"; exit 1; }
-session=("${base_env[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$sway_socket")
-swaymsg() { "${as_user[@]}" "${session[@]}" swaymsg "$@" >/dev/null; }
+start_sway "output HEADLESS-1 resolution 1280x720" "output HEADLESS-2 resolution 1920x1080" \
+  "output HEADLESS-3 resolution 1920x1440 scale 2" || exit 1
 swaymsg create_output
 echo "== vantoli on sway's layer shell ($(sway --version)): $app"
 
@@ -177,6 +150,30 @@ for _ in $(seq 10); do
   kill -0 "$app_pid" 2>/dev/null || break
 done
 expect_exit "--saver: a key ends it" 0
+
+# 2b. The saver as the README's line for swayidle starts it: after a second
+# with no input (this sway has no input devices) swayidle runs it; a key ends
+# it, and swayidle starts it again after the next idle second, as it should.
+"${as_user[@]}" "${session[@]}" swayidle -w timeout 1 "$(realpath "$app") --saver" >/dev/null 2>&1 &
+swayidle_pid=$!
+expect_sky HEADLESS-2 idle 1440x1080+240+0 none "swayidle -w timeout 1 'vantoli --saver' starts the saver"
+saver=$(pgrep -P "$swayidle_pid" | head -n 1)
+if [ -n "$saver" ]; then
+  for _ in $(seq 10); do
+    "${as_user[@]}" "${session[@]}" wtype a
+    sleep 0.5
+    kill -0 "$saver" 2>/dev/null || break
+  done
+  if kill -0 "$saver" 2>/dev/null; then fail "swayidle's saver: keys do not end it"; else pass "swayidle's saver: a key ends it"; fi
+else
+  fail "swayidle started no saver"
+fi
+# Held still, so that a saver it starts meanwhile is among its children here.
+kill -STOP "$swayidle_pid"
+for again in $(pgrep -P "$swayidle_pid"); do kill "$again"; done
+kill -TERM "$swayidle_pid"
+kill -CONT "$swayidle_pid"
+wait "$swayidle_pid" 2>/dev/null
 
 # 3. A compositor that goes away: one line and status 1, no hang.
 start_app --wallpaper
