@@ -130,6 +130,18 @@ else
   fail "HEADLESS-3 is blurred: $colours colours where the palette has 16"
 fi
 expect_change HEADLESS-3 wall-3 "HEADLESS-3: the globes come"
+# A guest of the session holds nothing off: the idle daemon still sees the
+# session idle while the wallpaper runs.
+rm -f "$runtime/idle"
+"${as_user[@]}" "${session[@]}" swayidle -w timeout 1 "touch $runtime/idle" >/dev/null 2>&1 &
+idle_pid=$!
+for _ in $(seq 50); do
+  [ -e "$runtime/idle" ] && break
+  sleep 0.1
+done
+if [ -e "$runtime/idle" ]; then pass "--wallpaper holds off no idle daemon"; else fail "swayidle saw no idle second in 5 s"; fi
+kill "$idle_pid"
+wait "$idle_pid" 2>/dev/null
 kill -TERM "$app_pid"
 expect_exit "--wallpaper: SIGTERM ends it" 0
 
