@@ -268,6 +268,20 @@ TEST_F(RenderTool, WritesNumberedFramesEveryKGlobes)
     EXPECT_FALSE(fs::exists(file("frames/frame-000000.png")));
 }
 
+// A picture on its own is deflated harder than a run's frames: the same screen
+// as --out and as the run's last frame reads back the same, the picture in the
+// smaller file.
+TEST_F(RenderTool, APictureIsNoLargerThanTheFrameOfTheSameScreen)
+{
+    const Result result =
+        render({"--keys", "a", "--globes", "40", "--frames", "frames", "--every", "40", "--out", "last.png"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::uint8_t> expected = in_process_frame({typed(letter('a'))}, 40);
+    expect_standard_png(file("last.png"), expected);
+    expect_standard_png(file("frames/frame-000001.png"), expected);
+    EXPECT_LT(fs::file_size(file("last.png")), fs::file_size(file("frames/frame-000001.png")));
+}
+
 // The pixels of one colour in a frame.
 std::size_t count_of(const IndexedPng& frame, std::uint8_t colour)
 {

@@ -301,7 +301,7 @@ headless::RunResult run(Plan& plan)
             if (plan.frames) {
                 char name[32];
                 std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frames));
-                if (!headless::write_png(*plan.frames / name, screen(), why))
+                if (!headless::write_png(*plan.frames / name, screen(), why, headless::Deflate::quick))
                     throw OutputError{why};
             }
             if (plan.video && !video.add(screen(), why))

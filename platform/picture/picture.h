@@ -15,8 +15,14 @@ namespace vantoli::headless {
 // "-" and "/dev/stdout" stand for standard output, which is written in place.
 bool is_standard_output(const std::filesystem::path& path);
 
+// How hard a PNG's deflate works: the smallest file, for a picture on its own
+// (about a twentieth smaller than quick, at ten times its deflate time), or
+// quick, for a run of frames.
+enum class Deflate { smallest, quick };
+
 // Each returns false and says why on failure.
-bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error);
+bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error,
+               Deflate deflate = Deflate::smallest);
 bool write_raw(const std::filesystem::path& path, const Framebuffer& screen, std::string& error);
 
 }  // namespace vantoli::headless

@@ -133,7 +133,8 @@ SavedPicture save_picture(const Framebuffer& screen, const std::filesystem::path
     // first free name: the rename never replaces a file that took it meanwhile.
     const std::filesystem::path written = folder / (".vt-picture-" + std::to_string(::getpid()) + ".png");
     std::string error;
-    if (!headless::write_png(written, screen, error))
+    // Quick: the window's thread writes it, and must not miss its frames.
+    if (!headless::write_png(written, screen, error, headless::Deflate::quick))
         return fail(picture_name(local, 1), reason_of(error));
     for (int number = 1; number < 10'000; ++number) {
         const std::string name = picture_name(local, number);
