@@ -22,6 +22,9 @@ seconds_of() {
   awk -v t="$times" 'BEGIN { split(t, part, " "); printf "%.3f\n", part[1] + part[2] }'
 }
 
+# A / B, or nothing where B took too little time to be timed.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.4f\n", a / b }'; }
+
 median() { sort -g | awk '{ value[NR] = $1 } END { print (NR % 2) ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2 }'; }
 
 peers=(floor)
@@ -38,15 +41,21 @@ for _ in $(seq "$rounds"); do
   vantoli=$(seconds_of vantoli)
   vantoli_times+=("$vantoli")
   floor=$(seconds_of floor)
-  floor_ratios+=("$(awk -v a="$vantoli" -v b="$floor" 'BEGIN { printf "%.4f\n", a / b }')")
+  value=$(ratio "$vantoli" "$floor")
+  [ -z "$value" ] || floor_ratios+=("$value")
   if [ "${#peers[@]}" -gt 1 ]; then
     opencv=$(seconds_of opencv-filled)
-    opencv_ratios+=("$(awk -v a="$opencv" -v b="$vantoli" 'BEGIN { printf "%.4f\n", a / b }')")
+    value=$(ratio "$opencv" "$vantoli")
+    [ -z "$value" ] || opencv_ratios+=("$value")
   fi
 done
 
 echo "whole processes: $globes globes after the first, median of $rounds alternating rounds, CPU seconds"
 printf 'vantoli as a process: %.3f s\n' "$(printf '%s\n' "${vantoli_times[@]}" | median)"
+if [ "${#floor_ratios[@]}" -eq 0 ]; then
+  echo "vantoli / floor, whole processes: not measured (the runs were too short to time)"
+  exit 0
+fi
 printf 'vantoli / floor, whole processes: %.2f (goal at most 1.15)\n' "$(printf '%s\n' "${floor_ratios[@]}" | median)"
 if [ "${#opencv_ratios[@]}" -gt 0 ]; then
   printf "OpenCV's filled circles / vantoli, whole processes: %.2f (goal at least 2.3)\n" \

@@ -19,6 +19,7 @@ workload_checks() {
 }
 step "every microbenchmark once" eval '"$bench/vantoli-microbench" --benchmark_min_time=0.001 >/dev/null'
 step "the workload: the floor's picture, no allocation" workload_checks
+step "the workload as whole processes" "$VANTOLI_ROOT/bench/whole_process.sh" "$bench/vantoli-workload" 30 1
 step "the soak" "$bench/vantoli-workload" --soak 1000
 step "the paced workload" "$bench/vantoli-workload" --paced 30 --seconds 1
 end_suite
