@@ -16,6 +16,6 @@ cd "$here"
 case "${1:-test}" in
   test) node --test --test-concurrency=1 webm_duration.test.mjs page.test.mjs ;;
   figures) node figures.mjs ;;
-  screenshot) node screenshot.mjs "$(realpath -m "$caller_dir/${2:?screenshot needs a file}")" ;;
+  screenshot) node screenshot.mjs "$(cd "$caller_dir" && realpath -m -- "${2:?screenshot needs a file}")" ;;
   *) echo "usage: tests/web/run.sh [test | figures | screenshot FILE.png]" >&2; exit 2 ;;
 esac
