@@ -99,6 +99,7 @@ private:
     bool m_sdl_started = false;
     bool m_fullscreen = false;
     bool m_covering = false;             // full screen as a borderless window over the display
+    bool m_enter_released = false;       // the X server released Enter since its last press
     SDL_Rect m_windowed{};               // where the window was before it covered the display
     std::string m_shown_title = kTitle;  // what the title bar says now
     std::string m_notice;                // a word about Print Screen's picture, in the title for a while
@@ -187,6 +188,9 @@ bool Window::open_own(std::string& error)
         return false;
     }
     m_desktop = X11Desktop(m_window);
+    // The X server's own key events, for the releases SDL drops.
+    if (m_desktop.on_x11())
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // Below 640 x 480 the one-pixel lines break up; a smaller display gets what it has.
     SDL_Rect display{};
     if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &display) == 0 && display.w >= kScreenWidth &&
@@ -364,7 +368,12 @@ void Window::handle(const SDL_Event& event)
         default: break;
         }
         break;
-    case SDL_SYSWMEVENT: m_given.note(event); break;
+    case SDL_SYSWMEVENT:
+        if (m_given_choice)
+            m_given.note(event);
+        else if (m_desktop.is_enter_release(event))
+            m_enter_released = true;
+        break;
     case SDL_KEYDOWN: {
         if (m_given_choice)
             break;  // a screensaver's keys are its daemon's: none reaches the program
@@ -376,8 +385,12 @@ void Window::handle(const SDL_Event& event)
             break;
         }
         if (is_fullscreen_toggle(keysym.scancode, keysym.mod)) {
-            if (event.key.repeat == 0)
+            // SDL takes a release and a press of the same moment for the
+            // server's key repeat and drops the release; the server's own
+            // release says it was a new press, however fast it came.
+            if (event.key.repeat == 0 || m_enter_released)
                 toggle_fullscreen();
+            m_enter_released = false;
             break;
         }
         if (const auto key = translate_key_down(keysym.scancode, keysym.sym, keysym.mod))

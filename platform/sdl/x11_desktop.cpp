@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,17 @@ std::optional<WindowSize> X11Desktop::window_size() const
 }  // namespace vantoli::sdl
 
 namespace vantoli::sdl {
+
+bool X11Desktop::is_enter_release(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    XEvent x_event = event.syswm.msg->msg.x11.event;
+    if (x_event.type != KeyRelease)
+        return false;
+    const KeySym symbol = XLookupKeysym(&x_event.xkey, 0);
+    return symbol == XK_Return || symbol == XK_KP_Enter;
+}
 
 void X11Desktop::set_title(const char* title) const
 {

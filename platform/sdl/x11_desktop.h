@@ -25,6 +25,9 @@ public:
     bool honours_fullscreen() const;
     // The window's own size on the server.
     std::optional<WindowSize> window_size() const;
+    // `event` is the X server's release of Enter (either of them): SDL
+    // passes it on as a system message when those are enabled.
+    static bool is_enter_release(const SDL_Event& event);
     // Names the window in UTF-8 whatever the locale: in the C locale SDL can
     // convert no character beyond ASCII and leaves the old name or a garbled one.
     void set_title(const char* title) const;

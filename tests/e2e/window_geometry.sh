@@ -213,6 +213,36 @@ for layout in "${layouts[@]}"; do
       end_app "$case_name"
     done
 
+    if [ "$manager" = openbox ] && [ "$layout" = "${layouts[0]}" ]; then
+      # Every Alt+Enter counts, however fast they come: 21 at machine speed end
+      # in a window, 20 more leave it there; one held down, which the server
+      # repeats, counts once.
+      start_app --scaling nearest
+      for presses in 21 20; do
+        # shellcheck disable=SC2046 # one word a press
+        xdotool key --delay 0 $(printf 'alt+Return %.0s' $(seq "$presses"))
+        rectangle=
+        for _ in $(seq 50); do
+          sleep 0.2
+          [[ "$(window_rectangle)" == $windowed+* ]] && sleep 0.5 && rectangle=$(window_rectangle) && break
+        done
+        if [[ "$rectangle" == $windowed+* ]]; then
+          pass "$size, $manager: $presses Alt+Enter at machine speed: a window"
+        else
+          fail "$size, $manager: after $presses Alt+Enter at machine speed the window is $(window_rectangle), wanted $windowed"
+        fi
+      done
+      xdotool keydown alt keydown Return sleep 1.2 keyup Return keyup alt
+      for _ in $(seq 25); do [ "$(window_rectangle)" = "${size}+0+0" ] && break; sleep 0.2; done
+      sleep 0.5
+      if [ "$(window_rectangle)" = "${size}+0+0" ]; then
+        pass "$size, $manager: Alt+Enter held for 1.2 s counts once: full screen"
+      else
+        fail "$size, $manager: Alt+Enter held for 1.2 s left the window at $(window_rectangle)"
+      fi
+      end_app "$size, $manager, Alt+Enter at machine speed"
+    fi
+
     if [ "$manager" != none ]; then
       # In a window, resized from outside: the picture follows the window's real
       # size; and the window manager cannot make it smaller than 640x480.
