@@ -54,8 +54,8 @@ constexpr const char* kHelp = "Shows the globe demo full screen, at 4:3 with bla
                               "                   screen goes on by itself, and a signal or the window's end\n"
                               "                   ends it (also spelled -root)\n"
                               "  --window-id ID   the same, in the X window ID (decimal or 0x hexadecimal), as a\n"
-                              "                   screensaver's preview asks (also spelled -window-id). Neither\n"
-                              "                   goes with the other, --window or --scale\n"
+                              "                   screensaver's preview asks; it wins over --root (also spelled\n"
+                              "                   -window-id). Neither goes with --window or --scale\n"
                               "  --wallpaper      a live wallpaper on a Wayland compositor with the layer shell\n"
                               "                   (sway, Hyprland, KDE Plasma): under the windows on every\n"
                               "                   output, with no keys; clicks go to the desktop. A signal ends it\n"
@@ -113,13 +113,13 @@ int run(int argc, char** argv)
         std::puts("vantoli " VANTOLI_VERSION);
         return 0;
     }
-    // A screensaver's window is given: nothing else can be chosen for it.
-    for (const std::string_view own : {"--window-id", "--window", "--scale"})
-        if (given->has("--root") && given->has(own))
-            return usage_error(vantoli::command_line::cannot_go_together("--root", own));
-    for (const std::string_view own : {"--window", "--scale"})
-        if (given->has("--window-id") && given->has(own))
-            return usage_error(vantoli::command_line::cannot_go_together("--window-id", own));
+    // A screensaver's window is given: no window of its own goes with it.
+    // (xscreensaver's settings preview passes --root and --window-id
+    // together, and --window-id wins, as it does for xscreensaver's hacks.)
+    for (const std::string_view given_window : {"--root", "--window-id"})
+        for (const std::string_view own : {"--window", "--scale"})
+            if (given->has(given_window) && given->has(own))
+                return usage_error(vantoli::command_line::cannot_go_together(given_window, own));
     // The layer shell's modes place and size their surfaces themselves.
     std::optional<std::string_view> layer;
     for (const std::string_view mode : {"--wallpaper", "--saver"}) {
@@ -164,8 +164,7 @@ int run(int argc, char** argv)
             return usage_error(
                 vantoli::command_line::bad_value("--window-id", *id, "an X window id, in decimal or 0x hexadecimal"));
         window.given_window = vantoli::sdl::GivenWindowChoice{.id = *parsed};
-    }
-    if (given->has("--root")) {
+    } else if (given->has("--root")) {
         window.given_window = vantoli::sdl::GivenWindowChoice{.root = true};
     }
     if (layer)

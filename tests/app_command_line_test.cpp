@@ -83,10 +83,9 @@ TEST_F(AppCommandLine, BadCommandLinesGetOneLineAndStatusTwo)
          "vantoli: bad --clock '24:00:00.00' (HH:MM:SS.CC, from 00:00:00.00 to 23:59:59.99) (see --help)\n"},
         {{"--scaling", "linear"}, "vantoli: bad --scaling 'linear' (sharp or nearest) (see --help)\n"},
         {{"--scaling=Nearest"}, "vantoli: bad --scaling 'Nearest' (sharp or nearest) (see --help)\n"},
-        // A screensaver's window is given whole: no other window, place or size goes with it.
-        {{"--root", "--window-id", "12"}, "vantoli: --root and --window-id cannot go together (see --help)\n"},
-        {{"-window-id", "12", "-root"}, "vantoli: --root and --window-id cannot go together (see --help)\n"},
+        // A screensaver's window is given whole: no window of its own, nor its size, goes with it.
         {{"--scale", "2", "--root"}, "vantoli: --root and --scale cannot go together (see --help)\n"},
+        {{"-root", "-window-id", "12", "--window"}, "vantoli: --root and --window cannot go together (see --help)\n"},
         {{"-root", "--window"}, "vantoli: --root and --window cannot go together (see --help)\n"},
         {{"--window-id", "12", "--scale=2"}, "vantoli: --window-id and --scale cannot go together (see --help)\n"},
         {{"--window", "--window-id", "12"}, "vantoli: --window-id and --window cannot go together (see --help)\n"},
@@ -159,6 +158,8 @@ TEST_F(AppCommandLine, GivenWindowsWithoutADisplayGetOneLine)
                                                       {"-window-id", "27262981"},
                                                       {"--window-id=4294967295"},
                                                       {"--window-id", "12", "--integer-scale"},
+                                                      // xscreensaver's settings preview: --window-id wins
+                                                      {"--root", "--window-id", "12"},
                                                       {"--root", "--speed", "max", "--clock", "23:59:59.99"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const Finished finished = run_app(arguments);

@@ -319,11 +319,13 @@ EOF
 fi
 
 # The README's lines for a fresh ~/.xscreensaver, used as written, on two X
-# screens: each gets its own vantoli, 4:3 in its own window.
+# screens: each gets its own vantoli, 4:3 in its own window. Then the settings
+# program, with the installed config (laid in its folder in a mount namespace,
+# as root only): its window keeps its width, and its preview draws.
 if ! command -v xscreensaver >/dev/null; then
   fail "xscreensaver is not installed (scripts/deps.sh saver)"
 else
-  start_open_x 1024x768x24 1280x720x24
+  start_open_x 1920x1080x24 800x600x24
   home=$work/xscreensaver-home
   mkdir -p "$home"
   awk '/On an account that has no `~\/.xscreensaver` yet/ { found = 1 }
@@ -352,15 +354,53 @@ else
       fail "screen $screen: no vantoli from the README's lines; running: $(pgrep -u nobody -a . | grep -v xscreensaver | tr '\n' ';')"
     fi
   done
-  expect_sky_and_globe 1024x768+0+0 15 "screen 0 (1024x768)" "$DISPLAY.0"
-  expect_sky_and_globe 960x720+160+0 15 "screen 1 (1280x720), 4:3 in the middle" "$DISPLAY.1"
-  black=$(($(count_colour sky 160x720+0+0 000000) + $(count_colour sky 160x720+1120+0 000000)))
-  if [ "$black" = $((2 * 160 * 720)) ]; then
-    pass "screen 1: black bars left and right of the picture"
+  expect_sky_and_globe 800x600+0+0 15 "screen 1 (800x600)" "$DISPLAY.1"
+  expect_sky_and_globe 1440x1080+240+0 15 "screen 0 (1920x1080), 4:3 in the middle" "$DISPLAY.0"
+  black=$(($(count_colour sky 240x1080+0+0 000000) + $(count_colour sky 240x1080+1680+0 000000)))
+  if [ "$black" = $((2 * 240 * 1080)) ]; then
+    pass "screen 0: black bars left and right of the picture"
   else
-    fail "screen 1: $((2 * 160 * 720 - black)) pixels of the bars are not black"
+    fail "screen 0: $((2 * 240 * 1080 - black)) pixels of the bars are not black"
   fi
   saver xscreensaver-command -exit >/dev/null 2>&1
+
+  if [ "$(id -u)" != 0 ]; then
+    echo "skip xscreensaver-settings: laying the config in its folder takes a mount namespace, which needs root"
+  else
+    mkdir -p "$work/xscreensaver-config"
+    cp "$source_root/packaging/screensaver/vantoli.xml" "$work/xscreensaver-config/"
+    chmod -R a+rX "$work/xscreensaver-config"
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
+    unshare --mount --propagation private sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' \
+      sh "$work/xscreensaver-config" runuser -u nobody -- env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" \
+      DISPLAY="$DISPLAY.0" PATH="$work/bin:$PATH" xscreensaver-settings >"$work/settings.log" 2>&1 &
+    settings_pid=$!
+    background+=("$settings_pid")
+    dialog=$(DISPLAY=$DISPLAY.0 timeout 20 xdotool search --sync --onlyvisible --name '^XScreenSaver: Vantoli Settings$' 2>/dev/null | head -n 1)
+    width=$(DISPLAY=$DISPLAY.0 xwininfo -id "${dialog:-0}" 2>/dev/null | awk '/Width:/ { print $2 }')
+    if [ -n "$width" ] && [ "$width" -lt 1500 ]; then
+      pass "xscreensaver-settings with vantoli selected: its window is $width px wide on a 1920 px screen"
+    else
+      fail "xscreensaver-settings with vantoli selected: its window is ${width:-not there} px wide on a 1920 px screen"
+    fi
+    preview=
+    for _ in $(seq 100); do
+      for pid in $(hacks_on "$DISPLAY.0"); do
+        tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q -- '--window-id' && preview=$pid
+      done
+      [ -n "$preview" ] && break
+      sleep 0.1
+    done
+    sleep 1
+    state=$(awk '{print $3}' "/proc/${preview:-0}/stat" 2>/dev/null)
+    if [ -n "$state" ] && [ "$state" != Z ]; then
+      pass "its preview runs vantoli: $(tr '\0' ' ' <"/proc/$preview/cmdline")"
+    else
+      fail "its preview runs no vantoli:"; sed 's/^/     | /' "$work/settings.log" | head -n 5
+    fi
+    kill "$settings_pid"
+    wait "$settings_pid" 2>/dev/null
+  fi
   kill "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
