@@ -76,6 +76,7 @@ private:
     void show_frame(bool tick);
     bool paint(const Framebuffer& frame, bool whole);
     bool paint_through_renderer(const Framebuffer& frame, bool whole);
+    void copy_colour_map_places(const SDL_Rect& area, SDL_Surface* surface);
     void hold_display_awake(bool awake);
     SDL_Rect windowed_place();
     int milliseconds_until(Clock::time_point moment) const;
@@ -109,7 +110,8 @@ private:
     bool m_surface_refused = false;      // the window has no surface for its visual: the renderer's way
     SDL_Renderer* m_renderer = nullptr;  // ... which draws m_shadow through m_texture
     SDL_Texture* m_texture = nullptr;
-    std::string m_failure;  // no way to the screen: why
+    std::optional<std::array<std::uint32_t, 16>> m_mapped_colours;  // the colours' places in a colour map
+    std::string m_failure;                                          // no way to the screen: why
 };
 
 // With no session bus, libdbus would start one for SDL (dbus-launch and a
@@ -539,12 +541,18 @@ bool Window::paint(const Framebuffer& frame, bool whole)
         return paint_through_renderer(frame, true);
     }
     // A colour-mapped visual's pixels are whatever its colour map holds, which
-    // SDL leaves alone: the sixteen colours would come out at random.
-    if (surface->format->palette != nullptr) {
-        m_failure = "the screen's " + std::to_string(surface->format->BitsPerPixel) +
-            "-bit pixels take their colours from a colour map, which is not supported";
-        m_exchange.request_close();
-        return false;
+    // SDL leaves alone: the sixteen colours are allocated in the window's map,
+    // and its pixels are their places there, one byte each.
+    const bool colour_mapped = surface->format->palette != nullptr;
+    if (colour_mapped && !m_mapped_colours) {
+        if (surface->format->BytesPerPixel == 1)
+            m_mapped_colours = m_desktop.allocate_colours(kPalette);
+        if (!m_mapped_colours) {
+            m_failure = "the screen's " + std::to_string(surface->format->BitsPerPixel) +
+                "-bit colour map has no room for the sixteen colours";
+            m_exchange.request_close();
+            return false;
+        }
     }
     // Laid out for the pixels the window really has: SDL's own figure can be a
     // size it asked for and never got. Asked of the server (a round trip) only
@@ -575,7 +583,10 @@ bool Window::paint(const Framebuffer& frame, bool whole)
         for (std::size_t i = 0; i < colours.size(); ++i)
             colours[i] = SDL_MapRGB(format, static_cast<Uint8>(kPalette[i] >> 16), static_cast<Uint8>(kPalette[i] >> 8),
                                     static_cast<Uint8>(kPalette[i]));
-        m_painter.lay_out(width, height, place, m_filter, colours);
+        // Places in a colour map cannot be blended: those pixels scale nearest-neighbour.
+        if (colour_mapped)
+            colours = *m_mapped_colours;
+        m_painter.lay_out(width, height, place, colour_mapped ? Filter::nearest : m_filter, colours);
         whole = true;
     }
     SDL_Surface* canvas = m_shadow != nullptr ? m_shadow : surface;
@@ -585,11 +596,27 @@ bool Window::paint(const Framebuffer& frame, bool whole)
         return true;
     for (std::size_t i = 0; i < painted.size(); ++i) {
         m_shown_rectangles[i] = {painted[i].x, painted[i].y, painted[i].width, painted[i].height};
-        if (m_shadow != nullptr)
+        if (colour_mapped)
+            copy_colour_map_places(m_shown_rectangles[i], surface);
+        else if (m_shadow != nullptr)
             SDL_BlitSurface(m_shadow, &m_shown_rectangles[i], surface, &m_shown_rectangles[i]);
     }
     SDL_UpdateWindowSurfaceRects(m_window, m_shown_rectangles.data(), static_cast<int>(painted.size()));
     return true;
+}
+
+// A rectangle of the shadow's colour-map places, one in each 32-bit pixel,
+// into the one-byte pixels of the window's surface.
+void Window::copy_colour_map_places(const SDL_Rect& area, SDL_Surface* surface)
+{
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(m_shadow->pixels) +
+                                                                  y * m_shadow->pitch) +
+            area.x;
+        auto* to = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch + area.x;
+        for (int x = 0; x < area.w; ++x)
+            to[x] = static_cast<std::uint8_t>(from[x]);
+    }
 }
 
 // The renderer's way to the screen: the painter paints 32-bit pixels into a

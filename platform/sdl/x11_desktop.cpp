@@ -83,6 +83,30 @@ std::optional<WindowSize> X11Desktop::window_size() const
 
 namespace vantoli::sdl {
 
+std::optional<std::array<std::uint32_t, 16>>
+X11Desktop::allocate_colours(const std::array<std::uint32_t, 16>& colours) const
+{
+    if (m_display == nullptr)
+        return std::nullopt;
+    Display* display = x_display(m_display);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, m_window, &attributes) == 0 || attributes.colormap == None)
+        return std::nullopt;
+    std::array<std::uint32_t, 16> pixels{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        // 8-bit channels to X's 16-bit ones: 0xAA becomes 0xAAAA.
+        XColor colour{};
+        colour.red = static_cast<unsigned short>(((colours[i] >> 16) & 0xFF) * 257);
+        colour.green = static_cast<unsigned short>(((colours[i] >> 8) & 0xFF) * 257);
+        colour.blue = static_cast<unsigned short>((colours[i] & 0xFF) * 257);
+        colour.flags = DoRed | DoGreen | DoBlue;
+        if (XAllocColor(display, attributes.colormap, &colour) == 0)
+            return std::nullopt;
+        pixels[i] = static_cast<std::uint32_t>(colour.pixel);
+    }
+    return pixels;
+}
+
 bool X11Desktop::is_enter_release(const SDL_Event& event)
 {
     if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)

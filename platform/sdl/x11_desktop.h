@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 namespace vantoli::sdl {
@@ -25,6 +27,10 @@ public:
     bool honours_fullscreen() const;
     // The window's own size on the server.
     std::optional<WindowSize> window_size() const;
+    // The pixel values of the window's colour map closest to these 0xRRGGBB
+    // colours, allocated for the connection's lifetime; nothing where the map
+    // has no room for one of them.
+    std::optional<std::array<std::uint32_t, 16>> allocate_colours(const std::array<std::uint32_t, 16>& colours) const;
     // `event` is the X server's release of Enter (either of them): SDL
     // passes it on as a system message when those are enabled.
     static bool is_enter_release(const SDL_Event& event);

@@ -5,8 +5,8 @@
 # no D-Bus process outlives a run, with a session bus or without one; the real
 # mate-screensaver runs the installed entry and hack; the README's
 # xscreensaver lines, on a fresh account, select vantoli on each of two X
-# screens; and the picture on screens of depth 16, 24 and 30 (8: one line and
-# status 1).
+# screens; and the picture on screens of depth 16, 24 and 30, and 8 for the
+# screensaver (a window of its own there: one line and status 1).
 #   tests/e2e/desktop_session.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
 set -uo pipefail
 
@@ -436,18 +436,18 @@ for depth in 16 24 30; do
   xvfb_pid=
 done
 
-# Depth 8 takes its colours from a colour map: one line and status 1, never a
-# silent black window.
+# Depth 8 takes its colours from a colour map: the screensaver allocates the
+# sixteen there; a window of its own, which SDL cannot draw in there, is one
+# line and status 1, never a silent black window.
 start_open_x 640x480x8
-for mode in --window --root; do
-  status=0
-  timeout 20 "$app" "$mode" </dev/null >"$work/out" 2>"$work/err" || status=$?
-  if [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^vantoli: cannot show the picture on this screen: ' "$work/err"; then
-    pass "depth 8, $mode: $(cat "$work/err") (status 1)"
-  else
-    fail "depth 8, $mode: status $status, stderr:"; sed 's/^/     | /' "$work/err"
-  fi
-done
+run_saver "depth 8 (a colour map): --root" 640x480+0+0 "$app" --root
+status=0
+timeout 20 "$app" --window </dev/null >"$work/out" 2>"$work/err" || status=$?
+if [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^vantoli: cannot show the picture on this screen: ' "$work/err"; then
+  pass "depth 8, --window: $(cat "$work/err") (status 1)"
+else
+  fail "depth 8, --window: status $status, stderr:"; sed 's/^/     | /' "$work/err"
+fi
 
 echo "== desktop session: $failures failed"
 [ "$failures" = 0 ]
