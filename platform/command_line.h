@@ -86,6 +86,8 @@ std::optional<double> parse_decimal(std::string_view text);
 
 // The slowest speed, and the speed from which on a machine never rests: full speed.
 inline constexpr double kSlowestSpeed = 0.001;
+// The pace a window starts at: calm enough to watch each disc and line.
+inline constexpr double kDefaultSpeed = 2;
 inline constexpr double kFullSpeedFrom = 1e6;
 
 // What a speed and a clock must be, in the words every program and the page

@@ -377,7 +377,7 @@ TEST_F(RenderTool, HelpDescribesEveryOption)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     for (const char* option : {"--clock", "--keys", "--globes", "--out", "--raw", "--frames", "--every", "--video",
-                               "--speed", "--fps", "--seconds", "--max-frames", "--help", "--version"})
+                               "--video-scale", "--speed", "--fps", "--seconds", "--max-frames", "--help", "--version"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     EXPECT_NE(result.out.find("outcome="), std::string::npos);
     EXPECT_NE(result.out.find("xample"), std::string::npos);

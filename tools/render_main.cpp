@@ -32,8 +32,8 @@ constexpr const char* kUsage =
     "usage: vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
     "                      [--out FILE.png] [--raw FILE] [--frames DIR [--every K]] [--max-frames N]\n"
     "       vantoli-render [--clock HH:MM:SS.CC] [--keys SCRIPT] [--globes N]\n"
-    "                      [--out FILE.png] [--raw FILE] [--frames DIR] [--video FILE]\n"
-    "                      --speed N [--fps F] [--seconds S] [--max-frames N]\n"
+    "                      [--out FILE.png] [--raw FILE] [--frames DIR] [--video FILE [--video-scale N]]\n"
+    "                      [--speed N] [--fps F] [--seconds S] [--max-frames N]\n"
     "       vantoli-render --help | --version\n";
 
 constexpr const char* kHelp =
@@ -56,11 +56,16 @@ constexpr const char* kHelp =
     "                       (a folder that already holds frames is refused)\n"
     "  --every K            K for --frames (default 1)\n"
     "  --video FILE         write a video of what a window at --speed N shows: FILE.mp4 (H.264),\n"
-    "                       FILE.webm (VP9) or FILE.mkv (lossless FFV1, the exact pixels)\n"
+    "                       FILE.webm (VP9), FILE.mkv (lossless FFV1) or FILE.gif (looping), the last\n"
+    "                       two with the exact pixels\n"
+    "  --video-scale N      enlarge the video N times, 1 to 8 (default 2 for .mp4 and .webm, whose\n"
+    "                       colours are shared by 2 x 2 pixels: an even N keeps each pixel's own;\n"
+    "                       1 for .mkv and .gif)\n"
     "  --speed N            with --frames instead of --every, or with --video: the frames a window\n"
-    "                       at --speed N shows (N globes a second, a decimal from 0.001 up, or max),\n"
-    "                       F frames a second of the paced time\n"
-    "  --fps F              F for --speed (default 30, at most 1000)\n"
+    "                       at --speed N shows (N globes a second, a decimal from 0.001 up, or max;\n"
+    "                       a video's default is 2, as the window's), F frames a second of the paced time\n"
+    "  --fps F              F for --speed (default 30, at most 1000; a video from 0.001, a GIF\n"
+    "                       from 0.01 to 50)\n"
     "  --seconds S          with --speed, stop after S seconds of the paced time\n"
     "  --max-frames N       refuse a run of more than N frames before it starts (default 100000)\n"
     "  --help               show this text\n"
@@ -82,7 +87,9 @@ constexpr const char* kHelp =
     "Example: the first three globes as a window at --speed 2 shows them, 30 frames a second:\n"
     "  vantoli-render --keys a --globes 3 --frames frames --speed 2 --fps 30\n"
     "Example: a minute of the demo at two globes a second, as a video:\n"
-    "  vantoli-render --keys a --speed 2 --seconds 60 --video globes.mp4\n";
+    "  vantoli-render --keys a --seconds 60 --video globes.mp4\n"
+    "Example: the first three globes as an exact, looping GIF:\n"
+    "  vantoli-render --keys a --globes 3 --video globes.gif\n";
 
 constexpr std::uint64_t kMaxCount = 1'000'000'000;
 constexpr double kMaxFrameRate = 1000;
@@ -111,6 +118,7 @@ struct Plan {
     Action action = Action::Run;
     headless::RunSettings settings;
     std::optional<std::filesystem::path> out, raw, frames, video;
+    video::VideoSettings video_settings;
     std::uint64_t frames_expected = 0;  // frames for the folder and the video, as estimated
 };
 
@@ -124,6 +132,14 @@ std::uint64_t count_option(std::string_view option, std::string_view text, std::
     return *value;
 }
 
+// A rate or a time as a person writes it: 0.01, 50, 1000.
+std::string decimal_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 // A decimal above 0 and at most `most`, or nothing.
 std::optional<double> parse_positive(std::string_view text, double most)
 {
@@ -131,6 +147,15 @@ std::optional<double> parse_positive(std::string_view text, double most)
     if (!value || !(*value > 0) || !(*value <= most))
         return std::nullopt;
     return value;
+}
+
+// What --fps must be, as its error line says it.
+std::string fps_range(std::optional<video::Format> format, video::FrameRates rates)
+{
+    if (!format)
+        return "frames a second, above 0 and at most " + decimal_text(rates.highest);
+    return "frames a second, from " + decimal_text(rates.lowest) + " to " + decimal_text(rates.highest) + " for " +
+        video::extension_of(*format);
 }
 
 bool ends_in_png(std::string_view name)
@@ -162,10 +187,11 @@ Plan parse_options(int argc, char** argv)
         return value ? std::optional<std::string>(*value) : std::nullopt;
     };
     const struct {
-        std::optional<std::string> clock, keys, globes, out, raw, frames, every, video, speed, fps, seconds, max_frames;
-    } options{option("--clock"), option("--keys"),   option("--globes"),  option("--out"),
-              option("--raw"),   option("--frames"), option("--every"),   option("--video"),
-              option("--speed"), option("--fps"),    option("--seconds"), option("--max-frames")};
+        std::optional<std::string> clock, keys, globes, out, raw, frames, every, video, speed, fps, seconds, max_frames,
+            video_scale;
+    } options{option("--clock"),   option("--keys"),       option("--globes"),     option("--out"),   option("--raw"),
+              option("--frames"),  option("--every"),      option("--video"),      option("--speed"), option("--fps"),
+              option("--seconds"), option("--max-frames"), option("--video-scale")};
 
     for (const auto& [name, path] : {std::pair{"--out", &options.out},
                                      {"--raw", &options.raw},
@@ -178,9 +204,21 @@ Plan parse_options(int argc, char** argv)
     if (options.out && options.raw && headless::is_standard_output(*options.out) &&
         headless::is_standard_output(*options.raw))
         throw UsageError{"--out and --raw cannot both write to standard output"};
-    if (options.video && !video::format_for(*options.video))
-        throw UsageError{"--video " + headless::quoted_path(*options.video) +
-                         " is not a video name (.mp4 for H.264, .webm for VP9, .mkv for lossless FFV1)"};
+    std::optional<video::Format> format;
+    if (options.video) {
+        format = video::format_for(*options.video);
+        if (!format)
+            throw UsageError{"--video " + headless::quoted_path(*options.video) +
+                             " is not a video name (.mp4 for H.264, .webm for VP9, .mkv for lossless FFV1, .gif)"};
+        plan.video_settings.format = *format;
+        plan.video_settings.scale = video::default_scale(*format);
+    }
+    if (options.video_scale) {
+        if (!options.video)
+            throw UsageError{command_line::goes_with("--video-scale", "--video")};
+        plan.video_settings.scale =
+            static_cast<int>(count_option("--video-scale", *options.video_scale, video::kLargestScale));
+    }
 
     headless::RunSettings& settings = plan.settings;
     if (options.clock) {
@@ -206,17 +244,22 @@ Plan parse_options(int argc, char** argv)
         if (!options.frames && !options.video)
             throw UsageError{"--speed goes with --frames or --video"};
         settings.speed = *speed;
+        if (options.video && settings.speed == 0)
+            throw UsageError{"--video needs a paced --speed N (globes a second, from 0.001 to below 1000000, not max)"};
+    } else if (options.video) {
+        // What a window shows when started without --speed.
+        settings.speed = command_line::kDefaultSpeed;
     }
-    if (options.video && settings.speed == 0)
-        throw UsageError{"--video needs a paced --speed N (globes a second, from 0.001 to below 1000000, not max)"};
     if (options.fps) {
-        const auto rate = parse_positive(*options.fps, kMaxFrameRate);
-        if (!rate)
-            throw UsageError{
-                command_line::bad_value("--fps", *options.fps, "frames a second, above 0 and at most 1000")};
         if (settings.speed == 0)
             throw UsageError{"--fps goes with a paced --speed (from 0.001 to below 1000000, not max)"};
+        const video::FrameRates rates = format ? video::frame_rates(*format) : video::FrameRates{0, kMaxFrameRate};
+        const std::optional<double> rate = command_line::parse_decimal(*options.fps);
+        // A folder of frames takes any rate; a video what its format's encoder takes.
+        if (!rate || !(format ? *rate >= rates.lowest : *rate > 0) || !(*rate <= rates.highest))
+            throw UsageError{command_line::bad_value("--fps", *options.fps, fps_range(format, rates))};
         settings.frames_per_second = *rate;
+        plan.video_settings.frames_per_second = *rate;
     }
     if (options.seconds) {
         const auto seconds = parse_positive(*options.seconds, kMostSeconds);
@@ -290,7 +333,7 @@ headless::RunResult run(Plan& plan)
         prepare_frame_folder(*plan.frames);
     video::VideoWriter video;
     std::string error;
-    if (plan.video && !video.open(*plan.video, settings.frames_per_second, error))
+    if (plan.video && !video.open(*plan.video, plan.video_settings, error))
         throw OutputError{"cannot write " + headless::quoted_path(*plan.video) + ": " + error};
 
     std::uint64_t frames = 0;
@@ -361,6 +404,11 @@ int main(int argc, char** argv)
         }
         const headless::RunResult result = run(plan);
         write_outputs(plan, result);
+        // Nothing but the title drawn: a clip of a screen that waits for a key.
+        if ((plan.frames || plan.video) && result.outcome == headless::Outcome::Waiting && line_count() == 0)
+            std::fputs("vantoli-render: the clip ends on the title screen, which waits for a key "
+                       "(add --keys a to go on to the globes)\n",
+                       stderr);
         return 0;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "vantoli-render: %s (see --help)\n", error.message.c_str());

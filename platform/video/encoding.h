@@ -22,9 +22,9 @@ public:
     virtual bool finish(std::string& error) = 0;
 };
 
-// The module's one entry point: starts a video of `format` at
-// `frames_per_second` in the file `file_name`, or returns null and says why.
-using StartEncoding = Encoding* (*)(const char* file_name, Format format, double frames_per_second, std::string& error);
+// The module's one entry point: starts a video as `settings` describe it in
+// the file `file_name`, or returns null and says why.
+using StartEncoding = Encoding* (*)(const char* file_name, const VideoSettings& settings, std::string& error);
 inline constexpr const char* kStartEncoding = "vantoli_video_start_encoding";
 
 // The module's file name, beside the renderer in the build and in

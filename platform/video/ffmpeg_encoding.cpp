@@ -1,4 +1,4 @@
-// The video module: screens into H.264, VP9 or FFV1 through FFmpeg's
+// The video module: screens into H.264, VP9, FFV1 or GIF through FFmpeg's
 // libraries, the only code of the project that links them.
 
 #include "platform/video/encoding.h"
@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -49,6 +50,10 @@ Recipe recipe_for(Format format)
                 "VP9 (libvpx-vp9)",
                 AV_PIX_FMT_YUV420P,
                 {{{"crf", "30"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "5"}, {"row-mt", "1"}}}};
+    case Format::Gif:
+        // Only the part of each frame that changed, the rest left to show
+        // through, and the one palette for the whole file: FFmpeg's defaults.
+        return {"gif", "gif", "GIF", AV_PIX_FMT_PAL8, {}};
     case Format::Matroska: break;
     }
     // bgr0 is the byte order B, G, R, unused: the palette's colours as they are.
@@ -80,7 +85,7 @@ public:
     FfmpegEncoding(const FfmpegEncoding&) = delete;
     FfmpegEncoding& operator=(const FfmpegEncoding&) = delete;
 
-    bool open(const char* file_name, Format format, double frames_per_second, std::string& error);
+    bool open(const char* file_name, const VideoSettings& settings, std::string& error);
     bool add(const Framebuffer& screen, std::string& error) override;
     bool finish(std::string& error) override;
 
@@ -112,13 +117,39 @@ private:
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
-    std::vector<std::uint8_t> m_rgb;  // one screen as R, G, B bytes, for the scaler
+    std::vector<std::uint8_t> m_rgb;  // one enlarged screen as R, G, B bytes, for the scaler
+    int m_scale = 1;
     std::int64_t m_frames = 0;
 };
 
-bool FfmpegEncoding::open(const char* file_name, Format format, double frames_per_second, std::string& error)
+// Writes the screen enlarged `scale` times, nearest-neighbour, into rows of
+// `linesize` bytes at `out`, each pixel as `Pixel` (bytes per pixel, from its
+// colour index) makes it.
+template <int kBytes, typename Pixel>
+void enlarge(const Framebuffer& screen, int scale, std::uint8_t* out, std::ptrdiff_t linesize, Pixel pixel)
 {
+    const std::size_t row_bytes = static_cast<std::size_t>(kScreenWidth) * static_cast<std::size_t>(scale) * kBytes;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        std::uint8_t* first = out + static_cast<std::ptrdiff_t>(y) * scale * linesize;
+        std::uint8_t* at = first;
+        for (const Colour index : screen.row(y)) {
+            std::array<std::uint8_t, kBytes> bytes{};
+            pixel(index, bytes.data());
+            for (int copy = 0; copy < scale; ++copy, at += kBytes)
+                std::memcpy(at, bytes.data(), kBytes);
+        }
+        for (int copy = 1; copy < scale; ++copy)
+            std::memcpy(first + copy * linesize, first, row_bytes);
+    }
+}
+
+bool FfmpegEncoding::open(const char* file_name, const VideoSettings& settings, std::string& error)
+{
+    const Format format = settings.format;
     const Recipe recipe = recipe_for(format);
+    m_scale = settings.scale;
+    const int width = kScreenWidth * m_scale;
+    const int height = kScreenHeight * m_scale;
     av_log_set_level(AV_LOG_QUIET);
     const AVCodec* found = avcodec_find_encoder_by_name(recipe.encoder);
     if (found == nullptr) {
@@ -137,9 +168,9 @@ bool FfmpegEncoding::open(const char* file_name, Format format, double frames_pe
     }
 
     AVCodecContext* context = m_codec;
-    const AVRational rate = av_d2q(frames_per_second, 100'000);
-    context->width = kScreenWidth;
-    context->height = kScreenHeight;
+    const AVRational rate = av_d2q(settings.frames_per_second, 100'000);
+    context->width = width;
+    context->height = height;
     context->pix_fmt = recipe.pixels;
     context->framerate = rate;
     context->time_base = av_inv_q(rate);
@@ -149,7 +180,7 @@ bool FfmpegEncoding::open(const char* file_name, Format format, double frames_pe
     if (format == Format::Matroska) {
         context->color_range = AVCOL_RANGE_JPEG;
         context->colorspace = AVCOL_SPC_RGB;
-    } else {
+    } else if (format != Format::Gif) {
         // The sky's blue and the palette's other colours keep their values
         // within the codec's rounding only when the player converts back with
         // the matrix and range they were made with: the stream says which.
@@ -178,8 +209,8 @@ bool FfmpegEncoding::open(const char* file_name, Format format, double frames_pe
     m_stream->avg_frame_rate = rate;
 
     m_frame->format = context->pix_fmt;
-    m_frame->width = kScreenWidth;
-    m_frame->height = kScreenHeight;
+    m_frame->width = width;
+    m_frame->height = height;
     m_frame->color_range = context->color_range;
     m_frame->colorspace = context->colorspace;
     m_frame->color_primaries = context->color_primaries;
@@ -189,9 +220,11 @@ bool FfmpegEncoding::open(const char* file_name, Format format, double frames_pe
         return false;
     }
     if (recipe.pixels == AV_PIX_FMT_YUV420P) {
-        m_scaler = sws_getContext(kScreenWidth, kScreenHeight, AV_PIX_FMT_RGB24, kScreenWidth, kScreenHeight,
-                                  AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                  nullptr, nullptr);
+        // Each colour sample the mean of the 2 x 2 pixels it stands for (an
+        // area filter; bicubic would mix in the neighbours): at an even scale
+        // they are one screen pixel, whose colour it keeps.
+        m_scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                                  SWS_AREA | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
         if (m_scaler == nullptr) {
             error = "cannot convert the screen's colours for the encoder";
             return false;
@@ -199,7 +232,7 @@ bool FfmpegEncoding::open(const char* file_name, Format format, double frames_pe
         // From full-range RGB to BT.709 limited range, as the stream is tagged.
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(m_scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-        m_rgb.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+        m_rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     }
 
     const int io = avio_open(&m_output->pb, url.c_str(), AVIO_FLAG_WRITE);
@@ -225,27 +258,39 @@ bool FfmpegEncoding::add(const Framebuffer& screen, std::string& error)
         error = "out of memory for the encoder";
         return false;
     }
-    if (m_scaler == nullptr) {
-        for (int y = 0; y < kScreenHeight; ++y) {
-            std::uint8_t* row = m_frame->data[0] + static_cast<std::ptrdiff_t>(y) * m_frame->linesize[0];
-            for (int x = 0; x < kScreenWidth; ++x) {
-                const std::uint32_t colour = kPalette[screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)]];
-                row[4 * x] = static_cast<std::uint8_t>(colour);
-                row[4 * x + 1] = static_cast<std::uint8_t>(colour >> 8);
-                row[4 * x + 2] = static_cast<std::uint8_t>(colour >> 16);
-                row[4 * x + 3] = 0;
-            }
-        }
-    } else {
-        for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
-            const std::uint32_t colour = kPalette[screen.pixels[i]];
-            m_rgb[3 * i] = static_cast<std::uint8_t>(colour >> 16);
-            m_rgb[3 * i + 1] = static_cast<std::uint8_t>(colour >> 8);
-            m_rgb[3 * i + 2] = static_cast<std::uint8_t>(colour);
-        }
+    switch (m_frame->format) {
+    case AV_PIX_FMT_BGR0:
+        enlarge<4>(screen, m_scale, m_frame->data[0], m_frame->linesize[0], [](Colour index, std::uint8_t* bytes) {
+            const std::uint32_t colour = kPalette[index];
+            bytes[0] = static_cast<std::uint8_t>(colour);
+            bytes[1] = static_cast<std::uint8_t>(colour >> 8);
+            bytes[2] = static_cast<std::uint8_t>(colour >> 16);
+        });
+        break;
+    case AV_PIX_FMT_PAL8: {
+        enlarge<1>(screen, m_scale, m_frame->data[0], m_frame->linesize[0],
+                   [](Colour index, std::uint8_t* bytes) { bytes[0] = index; });
+        // The palette as opaque 0xAARRGGBB, the unused entries opaque black: no
+        // colour of the screen is ever taken for transparent.
+        auto* palette = reinterpret_cast<std::uint32_t*>(m_frame->data[1]);
+        std::fill(palette, palette + AVPALETTE_COUNT, 0xFF000000u);
+        for (std::size_t index = 0; index < kPalette.size(); ++index)
+            palette[index] = 0xFF000000u | kPalette[index];
+        break;
+    }
+    default: {
+        const int width = kScreenWidth * m_scale;
+        enlarge<3>(screen, m_scale, m_rgb.data(), static_cast<std::ptrdiff_t>(width) * 3,
+                   [](Colour index, std::uint8_t* bytes) {
+                       const std::uint32_t colour = kPalette[index];
+                       bytes[0] = static_cast<std::uint8_t>(colour >> 16);
+                       bytes[1] = static_cast<std::uint8_t>(colour >> 8);
+                       bytes[2] = static_cast<std::uint8_t>(colour);
+                   });
         const std::uint8_t* source[] = {m_rgb.data()};
-        const int stride[] = {kScreenWidth * 3};
-        sws_scale(m_scaler, source, stride, 0, kScreenHeight, m_frame->data, m_frame->linesize);
+        const int stride[] = {width * 3};
+        sws_scale(m_scaler, source, stride, 0, kScreenHeight * m_scale, m_frame->data, m_frame->linesize);
+    }
     }
     m_frame->pts = m_frames++;
     const int sent = avcodec_send_frame(m_codec, m_frame);
@@ -284,11 +329,10 @@ bool FfmpegEncoding::finish(std::string& error)
 
 // The entry point the renderer looks up.
 extern "C" __attribute__((visibility("default"))) vantoli::video::Encoding*
-vantoli_video_start_encoding(const char* file_name, vantoli::video::Format format, double frames_per_second,
-                             std::string& error)
+vantoli_video_start_encoding(const char* file_name, const vantoli::video::VideoSettings& settings, std::string& error)
 {
     auto encoding = std::make_unique<vantoli::video::FfmpegEncoding>();
-    if (!encoding->open(file_name, format, frames_per_second, error))
+    if (!encoding->open(file_name, settings, error))
         return nullptr;
     return encoding.release();
 }

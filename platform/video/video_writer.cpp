@@ -79,7 +79,35 @@ std::optional<Format> format_for(const std::filesystem::path& path)
         return Format::WebM;
     if (extension == ".mkv")
         return Format::Matroska;
+    if (extension == ".gif")
+        return Format::Gif;
     return std::nullopt;
+}
+
+const char* extension_of(Format format)
+{
+    switch (format) {
+    case Format::Mp4: return ".mp4";
+    case Format::WebM: return ".webm";
+    case Format::Matroska: return ".mkv";
+    case Format::Gif: return ".gif";
+    }
+    return "";
+}
+
+int default_scale(Format format)
+{
+    return format == Format::Mp4 || format == Format::WebM ? 2 : 1;
+}
+
+FrameRates frame_rates(Format format)
+{
+    // A GIF counts each frame's time in hundredths of a second, up to 65535,
+    // and browsers show a frame of less than 2 for 10: from 100 s a frame to
+    // 50 frames a second. The others' time bases hold a frame every 1000 s.
+    if (format == Format::Gif)
+        return {0.01, 50};
+    return {0.001, 1000};
 }
 
 VideoWriter::VideoWriter() = default;
@@ -90,13 +118,12 @@ VideoWriter::~VideoWriter()
     m_file.reset();
 }
 
-bool VideoWriter::open(const std::filesystem::path& path, double frames_per_second, std::string& error)
+bool VideoWriter::open(const std::filesystem::path& path, const VideoSettings& settings, std::string& error)
 {
     m_encoding.reset();
     m_file.reset();
-    const std::optional<Format> format = format_for(path);
-    if (!format) {
-        error = "not a video name (.mp4, .webm or .mkv)";
+    if (format_for(path) != settings.format) {
+        error = "not a video name (.mp4, .webm, .mkv or .gif)";
         return false;
     }
     // A video is put in place by a rename, which a device or a pipe cannot
@@ -114,7 +141,7 @@ bool VideoWriter::open(const std::filesystem::path& path, double frames_per_seco
         m_file.reset();
         return false;
     }
-    m_encoding.reset(start(m_file->hand_over().c_str(), *format, frames_per_second, error));
+    m_encoding.reset(start(m_file->hand_over().c_str(), settings, error));
     if (!m_encoding) {
         m_file.reset();
         return false;

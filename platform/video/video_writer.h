@@ -1,7 +1,8 @@
 #pragma once
 
 // Videos of the screen, written with FFmpeg's libraries: H.264 in MP4, VP9 in
-// WebM, or lossless FFV1 in Matroska, chosen by the file's extension. Like a
+// WebM, lossless FFV1 in Matroska, or an exact GIF, chosen by the file's
+// extension, each enlarged by a whole factor if asked. Like a
 // picture, a video is written under a temporary name beside its target and
 // renamed over it once complete, so a failure never leaves half a video. The
 // encoding itself is the video module's, loaded with the first video.
@@ -25,11 +26,36 @@ enum class Format {
     Mp4,       // H.264, yuv420p, BT.709 limited range, said so in the stream
     WebM,      // VP9, yuv420p, the same colours
     Matroska,  // FFV1 in RGB: every frame decodes to the screen's pixels exactly
+    Gif,       // the 16-colour palette, every frame exact, looping
 };
 
-// The format a file name's extension asks for (.mp4, .webm, .mkv, in either
-// case), or nothing.
+// The format a file name's extension asks for (.mp4, .webm, .mkv, .gif, in
+// either case), or nothing.
 std::optional<Format> format_for(const std::filesystem::path& path);
+// The extension a format is named by: ".mp4", ".webm", ".mkv", ".gif".
+const char* extension_of(Format format);
+
+// The largest whole factor a video is enlarged by: 5120 x 3840.
+inline constexpr int kLargestScale = 8;
+
+// The factor a format is enlarged by unless asked: 4:2:0 keeps one colour
+// sample for each 2 x 2 pixels, so a lossy format is enlarged twice and each
+// screen pixel keeps a sample of its own; the exact formats stay at 1.
+int default_scale(Format format);
+
+// The frame rates a format's encoder and container take, frames a second.
+struct FrameRates {
+    double lowest;
+    double highest;
+};
+FrameRates frame_rates(Format format);
+
+// A video as asked for.
+struct VideoSettings {
+    Format format = Format::Matroska;
+    double frames_per_second = 30;
+    int scale = 1;  // each screen pixel becomes scale x scale pixels
+};
 
 class VideoWriter {
 public:
@@ -38,10 +64,10 @@ public:
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    // Starts a video at `path` (its format from the extension) at
-    // `frames_per_second`. Each returns false and says why on failure, after
+    // Starts a video at `path` as `settings` ask (the format must be the one
+    // the extension names). Each returns false and says why on failure, after
     // which the video is abandoned and nothing of it is left.
-    bool open(const std::filesystem::path& path, double frames_per_second, std::string& error);
+    bool open(const std::filesystem::path& path, const VideoSettings& settings, std::string& error);
     // Adds the screen as the next frame.
     bool add(const Framebuffer& screen, std::string& error);
     // Ends the video and puts it in place.
