@@ -190,15 +190,16 @@ TEST_F(RenderProgress, OnATerminalAndNeverElsewhere)
     }
 }
 
-// A run that fails on the way ends the bar's line before its error line.
+// A run that fails on the way ends the bar's line before its error line: the
+// last picture goes to a full disk, which only its write can find.
 TEST_F(RenderProgress, AnErrorStartsALineOfItsOwn)
 {
+    if (!fs::is_character_file("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
     const TerminalRun run = run_on_terminal(
-        m_folder,
-        {"--keys", "a", "--speed", "2", "--seconds", "3", "--video", "clip.mkv", "--raw", "missing/last.raw"});
+        m_folder, {"--keys", "a", "--speed", "2", "--seconds", "3", "--video", "clip.mkv", "--raw", "/dev/full"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.terminal.find("\r\nvantoli-render: cannot write 'missing/last.raw'"), std::string::npos)
-        << run.terminal;
+    EXPECT_NE(run.terminal.find("\r\nvantoli-render: cannot write '/dev/full'"), std::string::npos) << run.terminal;
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "tests/scratch_folder.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -36,6 +39,11 @@ struct Launch {
     bool close_stdin = false;               // otherwise standard input is /dev/null
     bool no_display = false;                // DISPLAY and WAYLAND_DISPLAY unset
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE; SIGXFSZ kills a program that does not ignore it
+    // RLIMIT_CPU, soft and hard alike as `ulimit -t` sets it (and no core file when it ends the program)
+    std::optional<rlim_t> cpu_seconds_limit;
+    std::optional<mode_t> mask;  // the umask; otherwise the test's own
+    // Run as this user and group, with no other groups (the test must be root to ask).
+    std::optional<std::pair<uid_t, gid_t>> user;
 };
 
 // A program's argv: its own name, then the arguments, then the null that ends it.
@@ -108,6 +116,17 @@ inline Started start_program(const std::string& program, const std::vector<std::
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(127);
         }
+        if (launch.cpu_seconds_limit) {
+            const rlimit limit{*launch.cpu_seconds_limit, *launch.cpu_seconds_limit};
+            const rlimit no_core{0, 0};
+            if (::setrlimit(RLIMIT_CPU, &limit) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0)
+                ::_exit(127);
+        }
+        if (launch.mask)
+            ::umask(*launch.mask);
+        if (launch.user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(launch.user->second) != 0 || ::setuid(launch.user->first) != 0))
+            ::_exit(127);
         ::execv(argv.get()[0], argv.get());
         ::_exit(127);
     }

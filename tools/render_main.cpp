@@ -329,6 +329,10 @@ headless::RunResult run(Plan& plan)
                                                       : 0,
                                  framed ? "frames" : "globes");
 
+    // What the files at the end need is checked before the work.
+    for (const auto& output : {plan.out, plan.raw, plan.video})
+        if (std::string why; output && !headless::can_write(*output, why))
+            throw OutputError{why};
     if (plan.frames)
         prepare_frame_folder(*plan.frames);
     video::VideoWriter video;

@@ -145,6 +145,18 @@ bool is_standard_output(const std::filesystem::path& path)
     return path == "-" || path == "/dev/stdout";
 }
 
+bool can_write(const std::filesystem::path& path, std::string& error)
+{
+    struct stat status {};
+    if (is_standard_output(path) || (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)))
+        return true;  // written in place, or a folder, which the write itself refuses
+    std::string why;
+    if (TemporaryFile::can_replace(path, why))
+        return true;
+    error = "cannot write " + quoted_path(path) + ": " + why;
+    return false;
+}
+
 bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error, Deflate deflate)
 {
     return write_frame(path, screen, deflate == Deflate::smallest ? smallest_png_to : quick_png_to, error);

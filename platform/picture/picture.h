@@ -20,6 +20,11 @@ bool is_standard_output(const std::filesystem::path& path);
 // quick, for a run of frames.
 enum class Deflate { smallest, quick };
 
+// Whether a frame could be written at `path` as far as can be known before
+// it is made: the folder, the name's length, the right to replace a file;
+// false and why (as a write would say it) otherwise.
+bool can_write(const std::filesystem::path& path, std::string& error);
+
 // Each returns false and says why on failure.
 bool write_png(const std::filesystem::path& path, const Framebuffer& screen, std::string& error,
                Deflate deflate = Deflate::smallest);

@@ -5,8 +5,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -22,27 +25,6 @@ constexpr std::size_t kSlots = 4;
 std::array<std::array<char, PATH_MAX>, kSlots> g_names;
 std::array<volatile std::sig_atomic_t, kSlots> g_in_use{};
 
-constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
-
-// Holds off the ending signals while the slots and the files change together.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : kEndingSignals)
-            sigaddset(&held, signal);
-        sigprocmask(SIG_BLOCK, &held, &m_before);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &m_before, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t m_before;
-};
-
 // Removes the files still open, then lets the signal end the process.
 extern "C" void remove_and_end(int signal)
 {
@@ -56,7 +38,7 @@ extern "C" void remove_and_end(int signal)
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal);
 }
 
@@ -77,7 +59,32 @@ mode_t mode_for(const std::filesystem::path& target)
     return new_file_mode();
 }
 
+// Puts SIGXCPU a second before the SIGKILL of a CPU-time limit.
+void warn_before_the_cpu_limit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_CPU, &limit) != 0 || limit.rlim_max == RLIM_INFINITY || limit.rlim_max < 2 ||
+        limit.rlim_cur < limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max - 1;
+    ::setrlimit(RLIMIT_CPU, &limit);
+}
+
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kEndingSignals)
+        sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &m_before);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld()
+{
+    pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+}
 
 void remove_temporary_files_on_signals()
 {
@@ -89,7 +96,39 @@ void remove_temporary_files_on_signals()
         handler.sa_handler = remove_and_end;
         sigfillset(&handler.sa_mask);
         sigaction(signal, &handler, nullptr);
+        if (signal == SIGXCPU)
+            warn_before_the_cpu_limit();
     }
+}
+
+bool TemporaryFile::can_replace(const std::filesystem::path& target, std::string& error)
+{
+    const std::filesystem::path parent = target.parent_path();
+    const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
+    const auto fail = [&error](int code) {
+        error = std::strerror(code);
+        return false;
+    };
+    if (target.native().size() >= PATH_MAX)
+        return fail(ENAMETOOLONG);
+    struct stat place {};
+    if (::stat(folder.c_str(), &place) != 0)
+        return fail(errno);
+    if (!S_ISDIR(place.st_mode))
+        return fail(ENOTDIR);
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest > 0 && target.filename().native().size() > static_cast<std::size_t>(longest))
+        return fail(ENAMETOOLONG);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return fail(errno);
+    // In a sticky folder (/tmp) only the owner of a file, of the folder, or
+    // the superuser may replace it.
+    struct stat old {};
+    const uid_t user = ::geteuid();
+    if ((place.st_mode & S_ISVTX) != 0 && ::lstat(target.c_str(), &old) == 0 && user != 0 && old.st_uid != user &&
+        place.st_uid != user)
+        return fail(EPERM);
+    return true;
 }
 
 TemporaryFile::TemporaryFile(std::filesystem::path target)
@@ -108,7 +147,7 @@ void TemporaryFile::remove()
 {
     if (m_slot < 0)
         return;
-    const SignalsHeld held;
+    const EndingSignalsHeld held;
     ::unlink(m_name.c_str());
     g_in_use[static_cast<std::size_t>(m_slot)] = 0;
     m_slot = -1;
@@ -122,10 +161,12 @@ bool TemporaryFile::open(std::string& error)
         error = std::strerror(ENAMETOOLONG);
         return false;
     }
-    const mode_t mode = mode_for(m_target);
+    if (!can_replace(m_target, error))
+        return false;
+    m_mode = mode_for(m_target);
     int descriptor = -1;
     {
-        const SignalsHeld held;
+        const EndingSignalsHeld held;
         std::size_t slot = 0;
         while (slot < kSlots && g_in_use[slot] != 0)
             ++slot;
@@ -142,7 +183,9 @@ bool TemporaryFile::open(std::string& error)
         g_in_use[slot] = 1;
         m_slot = static_cast<int>(slot);
     }
-    ::fchmod(descriptor, mode);
+    // mkstemp's bits are the mask's to narrow (222 leaves 0400), and a library
+    // that opens the file by name must be able to write it.
+    ::fchmod(descriptor, S_IRUSR | S_IWUSR);
     m_stream = ::fdopen(descriptor, "wb");
     if (m_stream == nullptr) {
         error = std::strerror(errno);
@@ -166,16 +209,20 @@ bool TemporaryFile::keep(std::string& error)
     const bool handed_over = m_stream == nullptr;
     const bool flushed = handed_over || std::fflush(m_stream) == 0;
     int saved = errno;
+    // The final bits once the last byte is written, which they may forbid.
+    const bool moded = handed_over ? ::chmod(m_name.c_str(), m_mode) == 0 : ::fchmod(::fileno(m_stream), m_mode) == 0;
+    if (flushed && !moded)
+        saved = errno;
     const bool closed = handed_over || std::fclose(m_stream) == 0;
     m_stream = nullptr;
-    if (flushed && !closed)
+    if (flushed && moded && !closed)
         saved = errno;
-    if (!flushed || !closed) {
+    if (!flushed || !moded || !closed) {
         error = std::strerror(saved);
         remove();
         return false;
     }
-    const SignalsHeld held;
+    const EndingSignalsHeld held;
     if (std::rename(m_name.c_str(), m_target.c_str()) != 0) {
         error = std::strerror(errno);
         return false;
