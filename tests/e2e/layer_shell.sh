@@ -3,12 +3,15 @@
 # outputs, sway and vantoli run as an ordinary user (sway refuses root): the sky
 # and the globes on both, a third output added while it runs (at scale 2, where
 # a picture drawn at the output's real pixels keeps only the palette's colours),
-# SIGTERM, a key ending the saver, the saver under swayidle, a lost compositor; and the one-line refusals
+# SIGTERM, a key, a click and a movement ending the saver, the saver under
+# swayidle, a lost compositor; and the one-line refusals
 # under weston, which has no layer shell, and on X11.
 #   tests/e2e/layer_shell.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
+# with the virtual pointer vantoli-wlpointer beside VANTOLI_XPROBE.
 set -uo pipefail
 
 app=$1
+pointer=$(dirname "$3")/vantoli-wlpointer  # beside the X probe
 work=$(mktemp -d)
 failures=0
 weston_pid=
@@ -162,6 +165,28 @@ for _ in $(seq 10); do
   kill -0 "$app_pid" 2>/dev/null || break
 done
 expect_exit "--saver: a key ends it" 0
+
+# 2a. A pointer: one that appears where it is ends nothing; a movement or a
+# click ends the saver.
+for action in move click; do
+  start_app --saver
+  expect_sky HEADLESS-1 "saver-$action" 960x720+160+0 none "--saver again, for the pointer's $action"
+  "${as_user[@]}" "${session[@]}" "$pointer" still
+  sleep 0.5
+  if kill -0 "$app_pid" 2>/dev/null; then
+    pass "--saver: a pointer that appears and stays still ends nothing"
+  else
+    fail "--saver: a pointer that only appeared ended it"
+  fi
+  # The pointer comes with the tool and goes with it: a try more, should the
+  # saver not have taken the new pointer by the time it acts.
+  for _ in 1 2 3; do
+    "${as_user[@]}" "${session[@]}" "$pointer" "$action"
+    sleep 0.5
+    kill -0 "$app_pid" 2>/dev/null || break
+  done
+  expect_exit "--saver: the pointer's $action ends it" 0
+done
 
 # 2b. The saver as the README's line for swayidle starts it: after a second
 # with no input (this sway has no input devices) swayidle runs it; a key ends

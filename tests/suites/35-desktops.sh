@@ -19,6 +19,6 @@ desktop_scripts=(
 
 need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e desktops saver wayland
 need "the release build" eval 'configure release "$BUILD_DIR" &&
-  cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe vantoli-xwindow'
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe vantoli-xwindow vantoli-wlpointer'
 end_to_end release "$BUILD_DIR" "${desktop_scripts[@]}"
 end_suite
