@@ -580,7 +580,8 @@ void Session::paint(Output& output, const Framebuffer& frame)
     const bool fractional = output.viewport != nullptr && output.scale_120ths != 0;
     const BufferSize size =
         buffer_size(output.width, output.height, output.scale, fractional ? output.scale_120ths : 0);
-    if (size != output.size && !make_buffers(output, size)) {
+    const bool new_buffers = size != output.size;
+    if (new_buffers && !make_buffers(output, size)) {
         // Nothing to draw in: this output stays dark, the others go on.
         drop_surface(output);
         return;
@@ -591,7 +592,8 @@ void Session::paint(Output& output, const Framebuffer& frame)
     if (output.buffers[static_cast<std::size_t>(index)]->busy())
         return;  // tried again once the compositor releases one
     const PictureRect place = place_picture(size.width, size.height, m_options.scaling);
-    if (!output.picture.laid_out_for(size.width, size.height, place)) {
+    // New buffers hold nothing yet: the next paint is whole.
+    if (new_buffers || !output.picture.laid_out_for(size.width, size.height, place)) {
         TargetPalette colours{};
         for (std::size_t i = 0; i < colours.size(); ++i)
             colours[i] = 0xFF000000u | kPalette[i];
