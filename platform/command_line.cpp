@@ -9,14 +9,6 @@ namespace vantoli::command_line {
 
 namespace {
 
-std::string quoted(std::string_view text)
-{
-    // Appended rather than added up: GCC 12 warns of an overlap in "'" + text.
-    std::string result = "'";
-    result.append(text).append("'");
-    return result;
-}
-
 // The option whose name or short name is `argument`, or nullptr.
 const Option* find_option(std::span<const Option> options, std::string_view argument)
 {
@@ -27,6 +19,35 @@ const Option* find_option(std::span<const Option> options, std::string_view argu
 }
 
 }  // namespace
+
+std::string quoted(std::string_view text, std::size_t longest)
+{
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string result = "'";
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        // A character starts at any byte but a UTF-8 continuation: the cut never splits one.
+        if ((byte & 0xC0) != 0x80 && characters++ == longest) {
+            result += "\u2026";  // …
+            break;
+        }
+        switch (byte) {
+        case '\n': result += "\\n"; break;
+        case '\r': result += "\\r"; break;
+        case '\t': result += "\\t"; break;
+        case '\'': result += "\\'"; break;
+        case '\\': result += "\\\\"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7F)
+                result.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+            else
+                result += static_cast<char>(byte);
+        }
+    }
+    result += "'";
+    return result;
+}
 
 std::optional<std::string_view> Given::value(std::string_view name) const
 {

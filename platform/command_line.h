@@ -66,6 +66,13 @@ private:
 // returns nothing and sets `error` to one of the wordings below.
 std::optional<Given> read(std::span<const Option> options, int argc, const char* const* argv, std::string& error);
 
+// A text as an error line shows it: in single quotes, with control
+// characters, the quote and the backslash escaped, so that any value keeps the
+// line one line and reads back unambiguously, and cut after `longest`
+// characters with "…", so that it stays a line a person reads.
+inline constexpr std::size_t kLongestQuoted = 200;
+std::string quoted(std::string_view text, std::size_t longest = kLongestQuoted);
+
 // The wordings of the mistakes every program shares.
 std::string unknown_option(std::string_view argument);       // unknown option '--x'
 std::string unexpected_argument(std::string_view argument);  // unexpected argument 'x'

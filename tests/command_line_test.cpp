@@ -139,6 +139,37 @@ TEST(CommandLine, RefusesEachMistakeWithItsOneWording)
     }
 }
 
+// A value in an error line is quoted as a path is, its control characters,
+// quote and backslash escaped, and cut after 200 characters with an ellipsis,
+// never inside a UTF-8 character; so is every value the wordings echo.
+TEST(CommandLine, QuotesValuesEscapedAndCut)
+{
+    const std::string hundred_thousand(100'000, '9');
+    const std::string umlauts = std::string(199, 'a') + "\xC3\xA4\xC3\xA4";  // 199 letters, then two ä
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"12:00", "'12:00'"},
+        {"a\x1b[2Jb\r\n\t\x7f", "'a\\x1b[2Jb\\r\\n\\t\\x7f'"},
+        {"it's a \\", "'it\\'s a \\\\'"},
+        {"gr\xC3\xBC\xC3\x9F", "'gr\xC3\xBC\xC3\x9F'"},
+        {std::string(200, 'x'), "'" + std::string(200, 'x') + "'"},
+        {std::string(201, 'x'), "'" + std::string(200, 'x') + "\u2026'"},
+        {hundred_thousand, "'" + std::string(200, '9') + "\u2026'"},
+        {umlauts, "'" + std::string(199, 'a') + "\xC3\xA4\u2026'"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text.substr(0, 20));
+        EXPECT_EQ(command_line::quoted(test.text), test.quoted);
+    }
+    EXPECT_EQ(bad_value("--clock", "\x1b]0;hi\x07", "HH:MM:SS.CC"), "bad --clock '\\x1b]0;hi\\x07' (HH:MM:SS.CC)");
+    EXPECT_EQ(unknown_option(std::string("--\n") + hundred_thousand),
+              "unknown option '--\\n" + std::string(197, '9') + "\u2026'");
+    EXPECT_EQ(unexpected_argument("\r"), "unexpected argument '\\r'");
+}
+
 // --speed: "max" or a decimal from 0.001 up; from 1e6 up, and beyond a double, it is max.
 TEST(CommandLine, ParsesASpeed)
 {
@@ -257,7 +288,7 @@ TEST(CommandLine, ParsesAKeyScript)
         {"key name in lower case", "f1", "f1"},
         {"a modifier is no key", "Ctrl", "Ctrl"},
         {"two characters", "ab", "ab"},
-        {"a control character", "\t", "\t"},
+        {"a control character", "\t", "'\\t'"},
         {"a byte beyond ASCII", "\xC4", "\xC4"},
         {"an empty item", "a,,b", "empty"},
         {"a trailing comma", "a,", "empty"},

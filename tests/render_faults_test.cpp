@@ -395,6 +395,29 @@ TEST_F(RenderFaults, BadCommandLinesAreRefused)
     }
 }
 
+// A bad value is echoed escaped and cut short: the error line stays one line
+// of text a terminal shows as it is, whatever bytes and however many came.
+TEST_F(RenderFaults, BadValuesAreEchoedEscapedAndShort)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--clock", "\x1b[2J\x1b]0;owned\x07"},
+        {"--clock", std::string(100'000, '1')},
+        {"--keys", "a,\x1b[31m"},
+        {"--globes", "\r" + std::string(5'000, '7')},
+        {"--bogus\x1b[5m"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.back().substr(0, 12));
+        const Finished finished = run(arguments);
+        EXPECT_EQ(finished.status, 2);
+        expect_one_error_line(finished);
+        EXPECT_LT(finished.err.size(), 400u);
+        EXPECT_TRUE(std::none_of(finished.err.begin(), finished.err.end() - 1, [](char byte) {
+            return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F;
+        })) << finished.err;
+    }
+}
+
 // A run that types one key and stops after the first globe.
 vantoli::headless::RunSettings one_globe()
 {

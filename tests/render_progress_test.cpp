@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef VANTOLI_RENDER
@@ -29,27 +34,38 @@ namespace {
 namespace fs = std::filesystem;
 using vantoli::render::progress_line;
 
-// The bar's text: done of the total, the percentage, then the time left
-// (worked out from the pace so far) or, at the end, the time it took.
+// The bar's text: done of the total, the percentage, then the time left once
+// it is known or, at the end, the time it took; in a narrow terminal the bar
+// narrows, then goes, then the time, one column short of the width.
 TEST(ProgressLine, SaysDoneOfTotalThePercentageAndTheTimeLeft)
 {
     struct Case {
         std::uint64_t done, total;
         double elapsed;
+        std::optional<double> left;
+        int columns;
         const char* expected;
     };
     const Case cases[] = {
-        {0, 200, 0, "[..............................] 0/200 frames   0%"},
-        {50, 200, 10, "[#######.......................] 50/200 frames  25%, 0:30 left"},
-        {199, 200, 199, "[#############################.] 199/200 frames  99%, 0:01 left"},
-        {1, 3, 2000, "[##########....................] 1/3 frames  33%, 1:06:40 left"},
-        {200, 200, 75.2, "[##############################] 200/200 frames 100%, took 1:16"},
+        {0, 200, 0, {}, 80, "[..............................] 0/200 frames   0%"},
+        {50, 200, 10, 30, 80, "[#######.......................] 50/200 frames  25%, 0:30 left"},
+        {50, 200, 10, {}, 80, "[#######.......................] 50/200 frames  25%"},
+        {199, 200, 199, 0.2, 80, "[#############################.] 199/200 frames  99%, 0:01 left"},
+        {1, 3, 2000, 4000, 80, "[##########....................] 1/3 frames  33%, 1:06:40 left"},
+        {200, 200, 75.2, {}, 80, "[##############################] 200/200 frames 100%, took 1:16"},
         // An estimate the run went beyond shows the count as complete.
-        {230, 200, 3, "[##############################] 230/230 frames 100%, took 0:03"},
+        {230, 200, 3, 1, 80, "[##############################] 230/230 frames 100%, took 0:03"},
+        {50, 200, 10, 30, 50, "[####.............] 50/200 frames  25%, 0:30 left"},
+        {50, 200, 10, 30, 30, "50/200 frames  25%, 0:30 left"},
+        {50, 200, 10, 30, 29, "50/200 frames  25%"},
+        {50, 200, 10, 30, 10, "50/200 fr"},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(std::to_string(test.done) + " of " + std::to_string(test.total));
-        EXPECT_EQ(progress_line(test.done, test.total, "frames", test.elapsed), test.expected);
+        SCOPED_TRACE(std::to_string(test.done) + " of " + std::to_string(test.total) + " in " +
+                     std::to_string(test.columns) + " columns");
+        const std::string line = progress_line(test.done, test.total, "frames", test.elapsed, test.left, test.columns);
+        EXPECT_EQ(line, test.expected);
+        EXPECT_LT(line.size(), static_cast<std::size_t>(test.columns));
     }
 }
 
@@ -60,8 +76,17 @@ struct TerminalRun {
     std::string out;
 };
 
-// Runs the renderer in `folder` with stderr on a pseudo-terminal of its own.
-TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::string>& arguments)
+// Sets a terminal's width, as a window resized by its user does.
+void set_columns(int master, int columns)
+{
+    const winsize size{.ws_row = 24, .ws_col = static_cast<unsigned short>(columns), .ws_xpixel = 0, .ws_ypixel = 0};
+    ::ioctl(master, TIOCSWINSZ, &size);
+}
+
+// Runs the renderer in `folder` with stderr on a pseudo-terminal of its own,
+// `columns` wide, and `during` on a thread of its own while it runs.
+TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::string>& arguments, int columns = 80,
+                            const std::function<void(int master, pid_t child)>& during = {})
 {
     TerminalRun run;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -69,6 +94,7 @@ TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::strin
         ADD_FAILURE() << "no pseudo-terminal";
         return run;
     }
+    set_columns(master, columns);
     const std::string terminal = ::ptsname(master);
     const test::ArgumentVector argv(VANTOLI_RENDER, arguments);
     const fs::path out_path = folder / "stdout.txt";
@@ -86,6 +112,9 @@ TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::strin
         ::execv(argv.get()[0], argv.get());
         ::_exit(127);
     }
+    std::thread meanwhile;
+    if (during)
+        meanwhile = std::thread(during, master, child);
     // Read until the terminal's last user has gone, then collect the child.
     char buffer[4096];
     for (;;) {
@@ -97,6 +126,8 @@ TerminalRun run_on_terminal(const fs::path& folder, const std::vector<std::strin
         else
             break;
     }
+    if (meanwhile.joinable())
+        meanwhile.join();
     ::close(master);
     int status = 0;
     if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
@@ -200,6 +231,51 @@ TEST_F(RenderProgress, AnErrorStartsALineOfItsOwn)
         m_folder, {"--keys", "a", "--speed", "2", "--seconds", "3", "--video", "clip.mkv", "--raw", "/dev/full"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.terminal.find("\r\nvantoli-render: cannot write '/dev/full'"), std::string::npos) << run.terminal;
+}
+
+}  // namespace
+
+namespace {
+
+// The bar's states as a terminal got them: each redraw, its escapes taken away.
+std::vector<std::string> drawn_states(const std::string& terminal)
+{
+    std::vector<std::string> states;
+    std::size_t at = 0;
+    while ((at = terminal.find('\r', at)) != std::string::npos) {
+        const std::size_t end = terminal.find_first_of("\r\033", at + 1);
+        const std::string state = terminal.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        if (!state.empty() && state != "\n")
+            states.push_back(state);
+        at = end == std::string::npos ? terminal.size() : end;
+    }
+    return states;
+}
+
+// A billion globes, whose bar is redrawn a few times a second from the start,
+// each time with a new count, and says nothing of the time left while the
+// rate is new; then, in a terminal resized to 30 columns, it fits in 29.
+TEST_F(RenderProgress, RedrawsOftenAndFitsTheTerminal)
+{
+    const TerminalRun run =
+        run_on_terminal(m_folder, {"--keys", "a", "--globes", "1000000000"}, 80, [](int master, pid_t child) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            set_columns(master, 30);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            ::kill(child, SIGINT);
+        });
+    const std::vector<std::string> states = drawn_states(run.terminal);
+    // Five a second for 2.5 s: a busy machine may lose some, but not most.
+    ASSERT_GE(states.size(), 5u) << run.terminal;
+    std::set<std::string> counts;
+    for (const std::string& state : states) {
+        EXPECT_EQ(state.find("left"), std::string::npos) << state;
+        EXPECT_LT(state.size(), 80u) << state;
+        counts.insert(state.substr(state.find("] ") == std::string::npos ? 0 : state.find("] ")));
+    }
+    EXPECT_GE(counts.size(), 4u) << run.terminal;
+    EXPECT_GE(states.front().size(), 40u) << states.front();
+    EXPECT_LT(states.back().size(), 30u) << states.back();
 }
 
 }  // namespace

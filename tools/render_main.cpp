@@ -355,9 +355,10 @@ headless::RunResult run(Plan& plan)
                 throw OutputError{"cannot write " + headless::quoted_path(*plan.video) + ": " + why};
             progress.show(frames);
         };
-    } else if (long_globe_run) {
-        // The frame alarm, with nothing written, counts the globes for the bar.
-        settings.frame_every = std::max<std::uint64_t>(1, settings.globe_limit / 1000);
+    } else if (long_globe_run && progress.shown()) {
+        // The frame alarm, with nothing written, counts the globes for the bar,
+        // often enough that each of its redraws shows a new count.
+        settings.frame_every = std::max<std::uint64_t>(1, settings.globe_limit / 100'000);
         settings.on_frame = [&progress](std::uint64_t globes) { progress.show(globes); };
     }
     headless::HeadlessMachine machine(std::move(settings));

@@ -1,5 +1,7 @@
 #include "platform/headless/key_script.h"
 
+#include "platform/command_line.h"
+
 #include <array>
 #include <charconv>
 #include <limits>
@@ -36,14 +38,6 @@ constexpr std::array<NamedKey, 17> kNamedKeys = {{
 // The most globes a moment can name: far beyond any run, and 496 times it still fits.
 constexpr std::uint64_t kMaxGlobe = 1'000'000'000'000;
 
-std::string quote(std::string_view text)
-{
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.append(1, '\'').append(text).append(1, '\'');
-    return quoted;
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> parse_count(std::string_view text)
@@ -79,7 +73,7 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view script,
         const std::string_view item =
             script.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         start = comma == std::string_view::npos ? script.size() + 1 : comma + 1;
-        const std::string quoted = quote(item);
+        const std::string quoted = command_line::quoted(item);
         if (item.empty()) {
             error = "empty item in key script";
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/sdl/given_window.h"
 
+#include "platform/command_line.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
@@ -85,7 +87,7 @@ std::optional<std::uint32_t> root_choice(const char* environment, std::string& e
         text.remove_suffix(1);
     const auto id = parse_window_id(text);
     if (!id)
-        error = "XSCREENSAVER_WINDOW is '" + std::string(environment) + "', which names no window";
+        error = "XSCREENSAVER_WINDOW is " + command_line::quoted(environment) + ", which names no window";
     return id;
 }
 
