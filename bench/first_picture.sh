@@ -5,38 +5,22 @@
 # and the goal. A figure, never a pass or a failure.
 #   bench/first_picture.sh VANTOLI XPROBE [SIZE] [RUNS]   (default: 1920x1080, 5)
 set -uo pipefail
-app=$1
-probe=$2
 size=${3:-1920x1080}
 runs=${4:-5}
-work=$(mktemp -d)
-# shellcheck source=tests/e2e/x_session.sh
-. "$(dirname "$0")/../tests/e2e/x_session.sh"
-app_pid=
-
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/../tests/e2e/lib/e2e.sh" "$1" "" "$2"
 
 start_x "$size"
 times=()
 for _ in $(seq "$runs"); do
-  started=$(date +%s%N)
-  "$app" </dev/null >/dev/null 2>"$work/app.err" &
-  app_pid=$!
-  if "$probe" wait-drawn 10000 >/dev/null 2>&1; then
-    times+=($((($(date +%s%N) - started) / 1000000)))
+  start_app --real-clock
+  if wait_drawn >/dev/null 2>&1; then
+    times+=($(($(milliseconds) - started_at)))
   else
     echo "first picture at $size: none within 10 s" >&2
     cat "$work/app.err" >&2
   fi
-  kill -KILL "$app_pid" 2>/dev/null
-  wait "$app_pid" 2>/dev/null
-  app_pid=
+  kill_app
 done
 
 if [ "${#times[@]}" -eq 0 ]; then

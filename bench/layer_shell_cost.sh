@@ -13,43 +13,25 @@ app=$1
 seconds=${LAYER_COST_SECONDS:-10}
 runs=${LAYER_COST_RUNS:-3}
 goal=2  # % of a core, the demo's own
-work=$(mktemp -d)
-# shellcheck source-path=SCRIPTDIR source=../tests/e2e/sway_session.sh
-. "$(dirname "$0")/../tests/e2e/sway_session.sh"
-app_pid=
-
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$sway_pid" ] || kill "$sway_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Nanoseconds that every thread of the process has run.
-run_nanoseconds() {
-  local total=0 task ns
-  for task in /proc/"$1"/task/*/schedstat; do
-    read -r ns _ <"$task" 2>/dev/null && total=$((total + ns))
-  done
-  echo "$total"
-}
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/../tests/e2e/lib/e2e.sh" "$app"
+# shellcheck source=tests/e2e/lib/sway.sh
+. "$(dirname "$0")/../tests/e2e/lib/sway.sh"
 
 start_sway "output HEADLESS-1 resolution 1920x1080" "output HEADLESS-2 resolution 1920x1080" || exit 1
 swaymsg create_output
 
 : >"$work/runs"
 for _ in $(seq "$runs"); do
-  "${as_user[@]}" "${session[@]}" "$(realpath "$app")" --wallpaper --clock 12:00:00.00 </dev/null 2>"$work/app.err" &
-  app_pid=$!
+  start_in_session --program "$(realpath "$app")" --wallpaper --clock 12:00:00.00
   sleep 4  # the title, the sky, and into the white globe
   if kill -0 "$app_pid" 2>/dev/null; then
     started=$(date +%s%N)
-    demo_before=$(run_nanoseconds "$app_pid")
-    sway_before=$(run_nanoseconds "$sway_pid")
+    demo_before=$(cpu_nanoseconds "$app_pid")
+    sway_before=$(cpu_nanoseconds "$sway_pid")
     sleep "$seconds"
-    demo_after=$(run_nanoseconds "$app_pid")
-    sway_after=$(run_nanoseconds "$sway_pid")
+    demo_after=$(cpu_nanoseconds "$app_pid")
+    sway_after=$(cpu_nanoseconds "$sway_pid")
     elapsed=$(($(date +%s%N) - started))
     awk -v demo=$((demo_after - demo_before)) -v sway=$((sway_after - sway_before)) -v elapsed="$elapsed" \
       'BEGIN { printf "%.2f %.2f\n", 100 * demo / elapsed, 100 * sway / elapsed }' >>"$work/runs"
@@ -57,8 +39,7 @@ for _ in $(seq "$runs"); do
     echo "layer shell cost: vantoli --wallpaper ended:" >&2
     cat "$work/app.err" >&2
   fi
-  kill -TERM "$app_pid" 2>/dev/null
-  wait "$app_pid" 2>/dev/null
+  [ -z "$app_pid" ] || stop "$app_pid"
   app_pid=
 done
 [ -s "$work/runs" ] || exit 1

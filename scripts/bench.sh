@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmark and prints its figures: the Google Benchmark cases, the
 # whole globe workload beside its peers and its floor (in process and as whole
-# processes), a soak, the window figures when their script is present with the
-# window's first picture and its cost at 1920x1080 and 3840x2160 beside their
-# goals, and the web page's. Timing runs are pinned to one core.
+# processes), a soak, the window's figures, its first picture and its cost at
+# 1920x1080 and 3840x2160 beside their goals (bench/window_figures.sh,
+# bench/first_picture.sh, bench/window_cost.sh), and the web page's. Timing
+# runs are pinned to one core.
 #   scripts/bench.sh
 # Sizes and the core come from the environment:
 #   BENCH_CORE (default: the last core), BENCH_MIN_TIME (seconds per case, 0.5),
@@ -50,16 +51,12 @@ for speed in 0.5 2 30; do
 done
 
 echo "=== window"
-if [ -f "$root/tests/e2e/window_figures.sh" ]; then
-  bash "$root/tests/e2e/window_figures.sh"
-else
-  echo "skip: window figures (tests/e2e/window_figures.sh is not in this tree)"
-fi
+bash "$root/bench/window_figures.sh"
 echo "--- the window's first picture"
 cmake --build "$build" -j "${JOBS:-8}" --target vantoli vantoli-xprobe >/dev/null
 "$root/bench/first_picture.sh" "$build/app/vantoli" "$build/tests/vantoli-xprobe" 1920x1080 5
 echo "--- the window's cost at the default pace: the demo's threads and the X server together, full screen under Xvfb"
-"$root/tests/e2e/window_cost.sh" "$build/app/vantoli" 1920x1080 3840x2160
+"$root/bench/window_cost.sh" "$build/app/vantoli" 1920x1080 3840x2160
 echo "--- the wallpaper's cost at the default pace on a headless sway's layer shell"
 "$root/bench/layer_shell_cost.sh" "$build/app/vantoli"
 

@@ -2,8 +2,9 @@
 # The quick loop (make check): the sources in the project's format, the dev
 # build (the dev preset: no link-time optimisation, assertions on, warnings as
 # errors) in BUILD_DIR-dev (default build-dev/), and every unit test in it.
-# Seconds after a one-file edit.
-#   scripts/check.sh [format] [build] [test]     (default: all three, in that order)
+# Seconds after a one-file edit. `shell` runs shellcheck over every shell
+# script (warnings and errors; the 10-unit suite runs it).
+#   scripts/check.sh [format] [build] [test] [shell]   (default: the first three, in that order)
 # ctest --test-dir build-dev -R NAME runs single tests after it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +29,25 @@ for part in "$@"; do
       cmake --build "$build" -j "$jobs"
       ;;
     test) ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE e2e ;;
-    *) echo "usage: scripts/check.sh [format] [build] [test]" >&2; exit 2 ;;
+    shell)
+      command -v shellcheck >/dev/null || "$root/scripts/deps.sh" build
+      # The scripts are the files named *.sh and those whose first line runs a
+      # shell, tracked or new; each is read from the checkout's top, where its
+      # `# shellcheck source=` lines point.
+      cd "$root"
+      if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -co --exclude-standard
+      else
+        find . -path ./.git -prune -o -path './build*' -prune -o -type f -print | sed 's|^\./||'
+      fi | while IFS= read -r file; do
+        [ -f "$file" ] || continue
+        case $file in
+          *.sh) printf '%s\0' "$file" ;;
+          *) if head -n 1 "$file" | grep -Eq '^#!.*[/ ](ba)?sh$'; then printf '%s\0' "$file"; fi ;;
+        esac
+      done | xargs -0 -n 8 -P "$jobs" shellcheck -x -S warning
+      echo "check.sh: every shell script passes shellcheck"
+      ;;
+    *) echo "usage: scripts/check.sh [format] [build] [test] [shell]" >&2; exit 2 ;;
   esac
 done

@@ -10,10 +10,11 @@
 # another beside the others, their output kept in BUILD_DIR-logs/ and shown
 # whole as each ends. VANTOLI_SUITES_BESIDE=0 runs everything in one line.
 set -uo pipefail
-export VANTOLI_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+VANTOLI_ROOT=$(cd "$(dirname "$0")/.." && pwd) || exit 2
+export VANTOLI_ROOT
 export BUILD_DIR=${BUILD_DIR:-$VANTOLI_ROOT/build}
 export JOBS=${JOBS:-$(nproc)}
-cd "$VANTOLI_ROOT"
+cd "$VANTOLI_ROOT" || exit 2
 
 if [ "${1:-}" = --fresh-machine ]; then
   [ $# -eq 1 ] || { echo "usage: scripts/test.sh --fresh-machine" >&2; exit 2; }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Fresh Debian 12 roots for the suites that install into one; sourced by them.
 #   debian_mirror                          the first bookworm main source of this machine's apt
 #   debian_root_unpack ROOT CACHE MIRROR LOG

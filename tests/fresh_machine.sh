@@ -34,8 +34,10 @@ seconds() { date +%s; }
 started=$(seconds)
 
 "$VANTOLI_ROOT/scripts/deps.sh" fresh
-# shellcheck source=../debian_root.sh
+# shellcheck source=tests/debian_root.sh
 . "$VANTOLI_ROOT/tests/debian_root.sh"
+# shellcheck source=tests/e2e/lib/cleanup.sh
+. "$VANTOLI_ROOT/tests/e2e/lib/cleanup.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantoli-$suite.XXXXXX")
 root=$work/root
@@ -54,7 +56,7 @@ end_processes_in_root() {
     [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && left+=("$pid")
   done
   [ ${#left[@]} -gt 0 ] || return 0
-  echo "$suite: ending ${#left[@]} processes left running in the root:" $(ps -o comm= -p "${left[@]}" | sort -u)
+  echo "$suite: ending ${#left[@]} processes left running in the root: $(ps -o comm= -p "${left[@]}" | sort -u | tr '\n' ' ')"
   kill -KILL "${left[@]}" 2>/dev/null || true
   sleep 1
 }
@@ -64,13 +66,10 @@ keep_archives() {
   cp -n -l "$root"/var/cache/apt/archives/*.deb "$cache/fresh-machine-archives/" 2>/dev/null ||
     cp -n "$root"/var/cache/apt/archives/*.deb "$cache/fresh-machine-archives/" 2>/dev/null || true
 }
-cleanup() {
-  end_processes_in_root
-  keep_archives
-  unmount_under "$work"
-  remove_unless_mounted "$work"
-}
-trap cleanup EXIT
+at_exit remove_unless_mounted "$work"
+at_exit unmount_under "$work"
+at_exit keep_archives
+at_exit end_processes_in_root
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM

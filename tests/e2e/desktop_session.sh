@@ -10,37 +10,14 @@
 #   tests/e2e/desktop_session.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
 set -uo pipefail
 
-app=$1
-render=$2
-xwindow=$(dirname "$3")/vantoli-xwindow
 source_root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/lib/e2e.sh" "$@"
 chmod 0755 "$work"
-# shellcheck source=x_session.sh
-. "$(dirname "$0")/x_session.sh"
-app_pid=
-holder_pid=
-background=()
-
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$holder_pid" ] || kill "$holder_pid" 2>/dev/null
-  local pid
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null; done
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-milliseconds() { echo $(($(date +%s%N) / 1000000)); }
-
-# A shot of the root window of DISPLAY (or of the display given).
-shot() { xwd -root -silent ${2:+-display "$2"} | convert xwd:- "png:$work/$1.png"; }
 
 # Pixels of a colour (RRGGBB) in a region WxH+X+Y of a shot.
 count_colour() {
-  convert "$work/$1.png[$2]" -format %c histogram:info:- |
+  convert "$work/$1.xwd[$2]" -format %c histogram:info:- |
     awk -v colour="#$3" 'toupper($0) ~ toupper(colour) { sub(":", "", $1); n += $1 } END { print n + 0 }'
 }
 
@@ -77,10 +54,9 @@ expect_sky_and_globe() {
 
 # Waits up to `seconds` for a process to be gone (a zombie counts as gone).
 gone_within() {
-  local pid=$1 seconds=$2 state
+  local pid=$1 seconds=$2 _
   for _ in $(seq $((seconds * 20))); do
-    state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
-    [ -z "$state" ] || [ "$state" = Z ] && return 0
+    process_running "$pid" || return 0
     sleep 0.05
   done
   return 1
@@ -107,13 +83,12 @@ expect_no_dbus_left() {
   fi
 }
 
-# Runs vantoli (ARGUMENTS...) until the root window shows the sky and a globe,
-# then ends it with SIGTERM.
+# Runs vantoli (start_app's ARGUMENTS...) until the root window shows the sky
+# and a globe, then ends it with SIGTERM.
 run_saver() {
   local what=$1 region=$2
   shift 2
-  env --default-signal=INT "$@" </dev/null 2>"$work/app.err" &
-  app_pid=$!
+  start_app --real-clock "$@"
   expect_sky_and_globe "$region" 10 "$what"
   kill -TERM "$app_pid"
   expect_exit 0 10 "$what: SIGTERM ends it"
@@ -135,24 +110,23 @@ echo "== vantoli in a desktop session: $app"
 
 start_x 640x480
 env -u DISPLAY dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/bus.err" &
-background+=($!)
+track $!
 for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 dbus-monitor --session "interface=org.freedesktop.ScreenSaver" >"$work/monitor.log" 2>&1 &
-background+=($!)
+track $!
 # The monitor's own name arrives first: it is listening.
 for _ in $(seq 100); do [ -s "$work/monitor.log" ] && break; sleep 0.05; done
 
 mark=$(monitor_mark)
-run_saver "--root on a session bus" 640x480+0+0 "$app" --root
+run_saver "--root on a session bus" 640x480+0+0 --root
 "$xwindow" 320x240+0+0 >"$work/window-id" &
 holder_pid=$!
+track "$holder_pid"
 for _ in $(seq 100); do [ -s "$work/window-id" ] && break; sleep 0.05; done
-run_saver "--window-id on a session bus" 320x240+0+0 "$app" --window-id "$(cat "$work/window-id")"
-kill "$holder_pid"
-wait "$holder_pid" 2>/dev/null
-holder_pid=
+run_saver "--window-id on a session bus" 320x240+0+0 --window-id "$(cat "$work/window-id")"
+stop "$holder_pid"
 sleep 0.5
 calls=$(calls_since "$mark")
 if [ -z "$calls" ]; then
@@ -166,8 +140,7 @@ expect_no_dbus_left "the screensaver modes on a session bus"
 # The window, full screen: nothing at the title; once the globes run, an
 # inhibitor under the program's name and a reason in words.
 mark=$(monitor_mark)
-env --default-signal=INT "$app" --speed max </dev/null 2>"$work/app.err" &
-app_pid=$!
+start_app --real-clock --speed max
 timeout 20 xdotool search --sync --onlyvisible --name '^vantoli$' >/dev/null 2>&1
 sleep 1
 calls=$(calls_since "$mark")
@@ -189,8 +162,7 @@ expect_exit 0 10 "the full-screen window: SIGTERM ends it"
 
 # In a window, running or not, the screen may sleep.
 mark=$(monitor_mark)
-env --default-signal=INT "$app" --window --speed max </dev/null 2>"$work/app.err" &
-app_pid=$!
+start_app --real-clock --window --speed max
 timeout 20 xdotool search --sync --onlyvisible --name '^vantoli$' >/dev/null 2>&1
 xdotool key space
 sleep 1.5
@@ -203,36 +175,17 @@ expect_no_dbus_left "the window on a session bus"
 # --- No session bus: nothing is started for one -------------------------------
 
 mkdir -m 0700 "$work/runtime"
-run_saver "--root with no session bus" 640x480+0+0 env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" "$app" --root
+run_saver "--root with no session bus" 640x480+0+0 --unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" --root
 expect_quiet_stderr "--root with no session bus: nothing on stderr"
 expect_no_dbus_left "--root with no session bus"
-env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" --default-signal=INT "$app" --window </dev/null 2>"$work/app.err" &
-app_pid=$!
+start_app --real-clock --unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" --window
 timeout 20 xdotool search --sync --onlyvisible --name '^vantoli$' >/dev/null 2>&1
 kill -TERM "$app_pid"
 expect_exit 0 10 "the window with no session bus: SIGTERM ends it"
 expect_no_dbus_left "the window with no session bus"
-kill "$xvfb_pid"
-wait "$xvfb_pid" 2>/dev/null
-xvfb_pid=
+stop_x
 
 # --- The savers' daemons, run as an ordinary user -----------------------------
-
-# Xvfb with -ac, so that the ordinary user may draw. SCREEN... are WxHxD.
-start_open_x() {
-  local screens=() number=0 size
-  for size in "$@"; do
-    screens+=(-screen "$number" "$size")
-    number=$((number + 1))
-  done
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -ac "${screens[@]}" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-  DISPLAY=:$(cat "$work/display")
-  export DISPLAY
-}
 
 runner=()
 saver_uid=$(id -u)
@@ -259,7 +212,7 @@ if ! command -v mate-screensaver >/dev/null; then
 elif [ "$(id -u)" != 0 ]; then
   echo "skip mate-screensaver: laying the hack in its folder takes a mount namespace, which needs root"
 else
-  start_open_x 640x480x24
+  start_x --open 640x480x24
   mate=$work/mate
   mkdir -p "$mate/share/applications/screensavers" "$mate/hacks" "$mate/home/.config/glib-2.0/settings"
   cp "$source_root/packaging/screensaver/vantoli.desktop" "$mate/share/applications/screensavers/"
@@ -294,7 +247,7 @@ EOF
     XDG_CURRENT_DESKTOP=MATE XDG_DATA_DIRS="$mate/share:/usr/share" GSETTINGS_BACKEND=keyfile \
     dbus-run-session -- "$mate/session.sh" >"$mate/session.log" 2>&1 &
   session_pid=$!
-  background+=("$session_pid")
+  track "$session_pid"
   hack=
   for _ in $(seq 200); do
     hack=$(hacks_on "$DISPLAY" | head -n 1)
@@ -313,9 +266,8 @@ EOF
   fi
   touch "$mate/stop"
   wait "$session_pid" 2>/dev/null
-  kill "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
+  untrack "$session_pid"
+  stop_x
 fi
 
 # The README's lines for a fresh ~/.xscreensaver, used as written, on two X
@@ -325,7 +277,7 @@ fi
 if ! command -v xscreensaver >/dev/null; then
   fail "xscreensaver is not installed (scripts/deps.sh saver)"
 else
-  start_open_x 1920x1080x24 800x600x24
+  start_x --open 1920x1080x24 800x600x24
   home=$work/xscreensaver-home
   mkdir -p "$home"
   awk '/On an account that has no `~\/.xscreensaver` yet/ { found = 1 }
@@ -338,7 +290,7 @@ else
   [ "$(id -u)" = 0 ] && chown -R nobody "$home"
   saver() { "${runner[@]}" env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" DISPLAY="$DISPLAY" PATH="$work/bin:$PATH" "$@"; }
   saver xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
-  background+=($!)
+  track $!
   for _ in $(seq 100); do saver xscreensaver-command -time >/dev/null 2>&1 && break; sleep 0.1; done
   saver xscreensaver-command -activate >/dev/null 2>&1
   for screen in 0 1; do
@@ -375,7 +327,7 @@ else
       sh "$work/xscreensaver-config" runuser -u nobody -- env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" \
       DISPLAY="$DISPLAY.0" PATH="$work/bin:$PATH" xscreensaver-settings >"$work/settings.log" 2>&1 &
     settings_pid=$!
-    background+=("$settings_pid")
+    track "$settings_pid"
     dialog=$(DISPLAY=$DISPLAY.0 timeout 20 xdotool search --sync --onlyvisible --name '^XScreenSaver: Vantoli Settings$' 2>/dev/null | head -n 1)
     width=$(DISPLAY=$DISPLAY.0 xwininfo -id "${dialog:-0}" 2>/dev/null | awk '/Width:/ { print $2 }')
     if [ -n "$width" ] && [ "$width" -lt 1500 ]; then
@@ -392,18 +344,14 @@ else
       sleep 0.1
     done
     sleep 1
-    state=$(awk '{print $3}' "/proc/${preview:-0}/stat" 2>/dev/null)
-    if [ -n "$state" ] && [ "$state" != Z ]; then
+    if [ -n "$preview" ] && process_running "$preview"; then
       pass "its preview runs vantoli: $(tr '\0' ' ' <"/proc/$preview/cmdline")"
     else
-      fail "its preview runs no vantoli:"; sed 's/^/     | /' "$work/settings.log" | head -n 5
+      fail "its preview runs no vantoli:"; show_file "$work/settings.log" 5
     fi
-    kill "$settings_pid"
-    wait "$settings_pid" 2>/dev/null
+    stop "$settings_pid"
   fi
-  kill "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
+  stop_x
 fi
 
 # --- Every screen depth --------------------------------------------------------
@@ -412,14 +360,13 @@ fi
 # off (AA comes out AD), so pictures are compared with a small tolerance.
 "$render" --clock 12:00:00.00 --out "$work/title.png" >/dev/null || exit 1
 for depth in 16 24 30; do
-  start_open_x "640x480x$depth"
-  env --default-signal=INT "$app" --window --clock 12:00:00.00 </dev/null 2>"$work/app.err" &
-  app_pid=$!
+  start_x --open "640x480x$depth"
+  start_app --real-clock --window --clock 12:00:00.00
   timeout 20 xdotool search --sync --onlyvisible --name '^vantoli$' >/dev/null 2>&1
   differing=unknown
   for _ in $(seq 50); do
     shot depth
-    differing=$(compare -fuzz 3% -metric AE "$work/depth.png" "$work/title.png" null: 2>&1 | awk '{print $1; exit}')
+    differing=$(compare -fuzz 3% -metric AE "$work/depth.xwd" "$work/title.png" null: 2>&1 | awk '{print $1; exit}')
     [ "$differing" = 0 ] && break
     sleep 0.1
   done
@@ -430,24 +377,21 @@ for depth in 16 24 30; do
   fi
   kill -TERM "$app_pid"
   expect_exit 0 10 "depth $depth: SIGTERM ends the window"
-  run_saver "depth $depth: --root" 640x480+0+0 "$app" --root
-  kill "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
+  run_saver "depth $depth: --root" 640x480+0+0 --root
+  stop_x
 done
 
 # Depth 8 takes its colours from a colour map: the screensaver allocates the
 # sixteen there; a window of its own, which SDL cannot draw in there, is one
 # line and status 1, never a silent black window.
-start_open_x 640x480x8
-run_saver "depth 8 (a colour map): --root" 640x480+0+0 "$app" --root
+start_x --open 640x480x8
+run_saver "depth 8 (a colour map): --root" 640x480+0+0 --root
 status=0
 timeout 20 "$app" --window </dev/null >"$work/out" 2>"$work/err" || status=$?
 if [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^vantoli: cannot show the picture on this screen: ' "$work/err"; then
   pass "depth 8, --window: $(cat "$work/err") (status 1)"
 else
-  fail "depth 8, --window: status $status, stderr:"; sed 's/^/     | /' "$work/err"
+  fail "depth 8, --window: status $status, stderr:"; show_file "$work/err"
 fi
 
-echo "== desktop session: $failures failed"
-[ "$failures" = 0 ]
+finish "desktop session"

@@ -11,49 +11,31 @@
 # at most 4) change that.
 set -uo pipefail
 
-app=$1
-render=$2
-probe=$3
 cycles=${4:-200}
 cores=$(nproc)
 workers=${EXIT_CYCLES_WORKERS:-4}
 load=${EXIT_CYCLES_LOAD:-$((cores < 4 ? cores : 4))}
-work=$(mktemp -d)
-# shellcheck source=x_session.sh
-. "$(dirname "$0")/x_session.sh"
-busy=()
-worker_pids=()
-
-cleanup() {
-  [ ${#worker_pids[@]} -eq 0 ] || kill "${worker_pids[@]}" 2>/dev/null
-  [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/lib/e2e.sh" "$@"
 
 echo "== $cycles starts and quits of $app: $workers at a time, beside $load busy processes"
-pictures=$work
-"$render" --clock 12:00:00.00 --raw "$pictures/title.raw" >/dev/null || exit 1
-"$render" --clock 12:00:00.00 --keys F1 --raw "$pictures/title-farewell.raw" >/dev/null || exit 1
-"$render" --clock 12:00:00.00 --keys a,F1@g2 --raw "$pictures/farewell.raw" >/dev/null || exit 1
+screens=$work
+"$render" --clock 12:00:00.00 --raw "$screens/title.raw" >/dev/null || exit 1
+"$render" --clock 12:00:00.00 --keys F1 --raw "$screens/title-farewell.raw" >/dev/null || exit 1
+"$render" --clock 12:00:00.00 --keys a,F1@g2 --raw "$screens/farewell.raw" >/dev/null || exit 1
 band=280x48+184+208 # the farewell's text rows 14-16, columns 24-58, over the globes
 
 # One cycle on this worker's X server: start, wait for the title, maybe leave
 # it for the globes, end the demo one way, and wait (generously) for the end.
 # Prints one line: "ok WAY MOMENT" or "FAIL WAY MOMENT: what went wrong".
 cycle() {
-  local way=$1 moment=$2 speed=$3 err=$4 window
+  local way=$1 moment=$2 speed=$3 err=$work/app.err
   # The clock frozen at 12:00:00.00 local time, so that the whole title is known.
-  env --default-signal=INT LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' \
-    FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$app" --speed "$speed" </dev/null >/dev/null 2>"$err" &
-  app_pid=$!
-  if ! "$probe" expect-picture "$pictures/title.raw" 640x480+0+0 30000 >"$work/probe.out" 2>&1; then
-    local status=0
-    kill -0 "$app_pid" 2>/dev/null && kill -KILL "$app_pid"
-    wait "$app_pid" 2>/dev/null || status=$?
+  start_app --speed "$speed"
+  if ! "$probe" expect-picture "$screens/title.raw" 640x480+0+0 30000 >"$work/probe.out" 2>&1; then
+    wait_exit 1
     echo "FAIL $way $moment --speed $speed: no title within 30 s (the probe: $(tr '\n' ' ' <"$work/probe.out");" \
-      "the demo's status $status, stderr: $(head -c 600 "$err" | tr '\n' '|'))"
+      "the demo's status $exit_status, stderr: $(head -c 600 "$err" | tr '\n' '|'))"
     return
   fi
   if [ "$moment" = globes ]; then
@@ -65,14 +47,14 @@ cycle() {
       # The key goes once the farewell waits for it.
       if [ "$moment" = title ]; then
         xdotool key F1
-        "$probe" expect-picture "$pictures/title-farewell.raw" 640x480+0+0 20000 >/dev/null
+        "$probe" expect-picture "$screens/title-farewell.raw" 640x480+0+0 20000 >/dev/null
       else
-        "$probe" key-to-picture F1 "$pictures/farewell.raw" "$band" 20000 >/dev/null
+        "$probe" key-to-picture F1 "$screens/farewell.raw" "$band" 20000 >/dev/null
       fi || echo "note: no farewell within 20 s ($way $moment --speed $speed)"
       xdotool key x
       ;;
     close)
-      window=$(xdotool search --name '^vantoli' 2>/dev/null | head -n 1)
+      wait_window 1
       "$probe" close "$window" >/dev/null
       ;;
     term) kill -TERM "$app_pid" ;;
@@ -89,34 +71,34 @@ cycle() {
 # worker through every way, moment and speed (the default pace, full speed) in turn.
 worker() {
   local number=$1 index turn=0 ways=(keys close term) moments=(title globes) speeds=(2 max)
+  own_cleanup
   work=$work/worker-$number
   mkdir -p "$work"
-  trap '[ -z "$app_pid" ] || kill -KILL "$app_pid"; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"; exit 1' TERM
-  app_pid=
   start_x 640x480
   for ((index = number; index < cycles; index += workers)); do
-    cycle "${ways[(number + turn) % 3]}" "${moments[(number + turn / 3) % 2]}" "${speeds[(number + turn / 6) % 2]}" \
-      "$work/app.err"
+    cycle "${ways[(number + turn) % 3]}" "${moments[(number + turn / 3) % 2]}" "${speeds[(number + turn / 6) % 2]}"
     turn=$((turn + 1))
   done
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
 }
 
+busy=()
 for ((n = 0; n < load; n++)); do
   (while :; do :; done) &
   busy+=($!)
+  track $!
 done
 started=$(date +%s)
+worker_pids=()
 for ((n = 0; n < workers; n++)); do
   worker "$n" >"$work/results-$n" 2>&1 &
   worker_pids+=($!)
+  track $!
 done
-wait "${worker_pids[@]}"
-worker_pids=()
-kill "${busy[@]}" 2>/dev/null
-wait "${busy[@]}" 2>/dev/null
-busy=()
+for pid in "${worker_pids[@]}"; do
+  wait "$pid"
+  untrack "$pid"
+done
+for pid in "${busy[@]}"; do stop "$pid"; done
 
 results=$(cat "$work"/results-*)
 ended=$(grep -c '^ok ' <<<"$results")
@@ -127,5 +109,4 @@ else
   fail "$((cycles - ended)) of $cycles starts and quits went wrong:"
   grep -v '^ok ' <<<"$results" | sort | uniq -c | sort -rn | head -n 20 | sed 's/^/     | /'
 fi
-echo "== exit cycles: $failures failed"
-[ "$failures" = 0 ]
+finish "exit cycles"

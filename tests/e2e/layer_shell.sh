@@ -9,31 +9,12 @@
 #   tests/e2e/layer_shell.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
 # with the virtual pointer vantoli-wlpointer beside VANTOLI_XPROBE.
 set -uo pipefail
-
-app=$1
 pointer=$(dirname "$3")/vantoli-wlpointer  # beside the X probe
-work=$(mktemp -d)
-failures=0
-weston_pid=
-app_pid=
 
-pass() { echo "  ok   $*"; }
-fail() {
-  echo "  FAIL $*"
-  failures=$((failures + 1))
-}
-
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$weston_pid" ] || kill "$weston_pid" 2>/dev/null
-  [ -z "$sway_pid" ] || kill "$sway_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source-path=SCRIPTDIR source=sway_session.sh
-. "$(dirname "$0")/sway_session.sh"
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/lib/e2e.sh" "$@"
+# shellcheck source=tests/e2e/lib/sway.sh
+. "$(dirname "$0")/lib/sway.sh"
 
 # HEADLESS-1 and -2 at two sizes; HEADLESS-3, made while the wallpaper runs,
 # at scale 2: 960x720 in the compositor's units, 1920x1440 real pixels, 3 times
@@ -44,40 +25,22 @@ start_sway "output HEADLESS-1 resolution 1280x720" "output HEADLESS-2 resolution
 swaymsg create_output
 echo "== vantoli on sway's layer shell ($(sway --version)): $app"
 
-start_app() {  # OPTION...
-  : >"$work/app.err"
-  chmod 666 "$work/app.err"
-  "${as_user[@]}" "${session[@]}" "$app" "$@" </dev/null 2>"$work/app.err" &
-  app_pid=$!
-}
-
-# Waits up to 10 s for the program to end, and checks its status and stderr.
-expect_exit() {  # WHAT STATUS [stderr: empty or a pattern]
-  local what=$1 wanted=$2 said=${3:-empty} status=timeout
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid"
-    status=$?
-  else
-    kill -KILL "$app_pid"
-    wait "$app_pid" 2>/dev/null
-  fi
-  app_pid=
-  if [ "$status" = "$wanted" ]; then pass "$what (status $status)"; else fail "$what: status $status, not $wanted"; fi
-  if [ "$said" = empty ]; then
-    [ -s "$work/app.err" ] && { fail "$what: it wrote to stderr:"; sed 's/^/     | /' "$work/app.err"; }
+# Waits up to 10 s for the program to end with STATUS, and checks its stderr:
+# empty, or one line matching a pattern.
+expect_end() {  # WHAT STATUS [PATTERN]
+  local what=$1 wanted=$2 said=${3:-}
+  expect_exit "$wanted" 10 "$what"
+  if [ -z "$said" ]; then
+    expect_quiet_stderr "$what: nothing on stderr"
   elif [ "$(wc -l <"$work/app.err")" = 1 ] && grep -Eq "$said" "$work/app.err"; then
     pass "$what: one line, $(cat "$work/app.err")"
   else
     fail "$what: stderr is not one line matching '$said':"
-    sed 's/^/     | /' "$work/app.err"
+    show_file "$work/app.err"
   fi
 }
 
-shot() {  # OUTPUT NAME
+grab() {  # OUTPUT NAME
   rm -f "$runtime/$2.png"
   "${as_user[@]}" "${session[@]}" grim -o "$1" "$runtime/$2.png" 2>/dev/null
 }
@@ -99,7 +62,7 @@ differs() {  # NAME_A NAME_B
 expect_sky() {  # OUTPUT NAME PICTURE BARS WHAT
   local output=$1 name=$2 picture=$3 bars=$4 what=$5 share=0 bar=0
   for _ in $(seq 50); do
-    if shot "$output" "$name"; then
+    if grab "$output" "$name"; then
       share=$(sky_share "$name" "$picture")
       [ "$bars" = none ] || bar=$(brightest "$name" "$bars")
       [ "$share" -ge 50 ] && [ "$bar" = 0 ] && { pass "$what: ${share} % sky"; return 0; }
@@ -109,21 +72,21 @@ expect_sky() {  # OUTPUT NAME PICTURE BARS WHAT
   fail "$what: ${share} % sky in $picture, the bars' brightest channel $bar"
 }
 
-# Waits up to 10 s for OUTPUT to change from shot NAME.
-expect_change() {  # OUTPUT NAME WHAT
+# Waits up to 10 s for OUTPUT to change from its picture NAME.
+expect_output_change() {  # OUTPUT NAME WHAT
   for _ in $(seq 50); do
     sleep 0.2
-    shot "$1" "$2-later" && differs "$2" "$2-later" && { pass "$3"; return 0; }
+    grab "$1" "$2-later" && differs "$2" "$2-later" && { pass "$3"; return 0; }
   done
   fail "$3: the picture stayed the same for 10 s"
 }
 
 # 1. The wallpaper: both outputs, a third one added, SIGTERM.
-start_app --wallpaper
+start_in_session --wallpaper
 expect_sky HEADLESS-1 wall-1 960x720+160+0 160x720+0+0 "--wallpaper on HEADLESS-1 (1280x720): the sky, 4:3 between black bars"
 expect_sky HEADLESS-2 wall-2 1440x1080+240+0 240x1080+0+0 "--wallpaper on HEADLESS-2 (1920x1080): the sky"
-expect_change HEADLESS-1 wall-1 "HEADLESS-1: the globes come"
-expect_change HEADLESS-2 wall-2 "HEADLESS-2: the globes come"
+expect_output_change HEADLESS-1 wall-1 "HEADLESS-1: the globes come"
+expect_output_change HEADLESS-2 wall-2 "HEADLESS-2: the globes come"
 swaymsg create_output
 expect_sky HEADLESS-3 wall-3 1920x1440+0+0 none "an output added while it runs (HEADLESS-3, scale 2) gets the picture"
 colours=$(convert "$runtime/wall-3.png" -format %k info: 2>/dev/null)
@@ -132,24 +95,24 @@ if [ "${colours:-99}" -le 16 ]; then
 else
   fail "HEADLESS-3 is blurred: $colours colours where the palette has 16"
 fi
-expect_change HEADLESS-3 wall-3 "HEADLESS-3: the globes come"
+expect_output_change HEADLESS-3 wall-3 "HEADLESS-3: the globes come"
 # A guest of the session holds nothing off: the idle daemon still sees the
 # session idle while the wallpaper runs.
 rm -f "$runtime/idle"
 "${as_user[@]}" "${session[@]}" swayidle -w timeout 1 "touch $runtime/idle" >/dev/null 2>&1 &
 idle_pid=$!
+track "$idle_pid"
 for _ in $(seq 50); do
   [ -e "$runtime/idle" ] && break
   sleep 0.1
 done
 if [ -e "$runtime/idle" ]; then pass "--wallpaper holds off no idle daemon"; else fail "swayidle saw no idle second in 5 s"; fi
-kill "$idle_pid"
-wait "$idle_pid" 2>/dev/null
+stop "$idle_pid"
 kill -TERM "$app_pid"
-expect_exit "--wallpaper: SIGTERM ends it" 0
+expect_end "--wallpaper: SIGTERM ends it" 0
 
 # 2. The saver covers every output and ends at a key.
-start_app --saver
+start_in_session --saver
 for output in HEADLESS-1 HEADLESS-2 HEADLESS-3; do
   expect_sky "$output" "saver-$output" "$(case $output in
     HEADLESS-1) echo 960x720+160+0 ;; HEADLESS-2) echo 1440x1080+240+0 ;; *) echo 1920x1440+0+0 ;;
@@ -164,12 +127,12 @@ for _ in $(seq 10); do
   sleep 1
   kill -0 "$app_pid" 2>/dev/null || break
 done
-expect_exit "--saver: a key ends it" 0
+expect_end "--saver: a key ends it" 0
 
 # 2a. A pointer: one that appears where it is ends nothing; a movement or a
 # click ends the saver.
 for action in move click; do
-  start_app --saver
+  start_in_session --saver
   expect_sky HEADLESS-1 "saver-$action" 960x720+160+0 none "--saver again, for the pointer's $action"
   "${as_user[@]}" "${session[@]}" "$pointer" still
   sleep 0.5
@@ -185,7 +148,7 @@ for action in move click; do
     sleep 0.5
     kill -0 "$app_pid" 2>/dev/null || break
   done
-  expect_exit "--saver: the pointer's $action ends it" 0
+  expect_end "--saver: the pointer's $action ends it" 0
 done
 
 # 2b. The saver as the README's line for swayidle starts it: after a second
@@ -193,6 +156,8 @@ done
 # it, and swayidle starts it again after the next idle second, as it should.
 "${as_user[@]}" "${session[@]}" swayidle -w timeout 1 "$(realpath "$app") --saver" >/dev/null 2>&1 &
 swayidle_pid=$!
+track "$swayidle_pid"
+track "$idle_pid"
 expect_sky HEADLESS-2 idle 1440x1080+240+0 none "swayidle -w timeout 1 'vantoli --saver' starts the saver"
 saver=$(pgrep -P "$swayidle_pid" | head -n 1)
 if [ -n "$saver" ]; then
@@ -211,38 +176,33 @@ for again in $(pgrep -P "$swayidle_pid"); do kill "$again"; done
 kill -TERM "$swayidle_pid"
 kill -CONT "$swayidle_pid"
 wait "$swayidle_pid" 2>/dev/null
+untrack "$swayidle_pid"
 
 # 3. A compositor that goes away: one line and status 1, no hang.
-start_app --wallpaper
+start_in_session --wallpaper
 expect_sky HEADLESS-1 lost 960x720+160+0 160x720+0+0 "--wallpaper before the compositor goes"
-kill "$sway_pid"
-wait "$sway_pid" 2>/dev/null
-sway_pid=
-expect_exit "the compositor gone" 1 "^vantoli: .*connection to the Wayland compositor"
+stop "$sway_pid"
+expect_end "the compositor gone" 1 "^vantoli: .*connection to the Wayland compositor"
 
 # 4. No layer shell: weston's headless compositor.
 "${as_user[@]}" "${base_env[@]}" weston --backend=headless-backend.so --socket=vantoli-weston --idle-time=0 \
   --log="$work/home/weston.log" >/dev/null 2>&1 &
-weston_pid=$!
+track $!
 for _ in $(seq 100); do
   [ -S "$runtime/vantoli-weston" ] && break
   sleep 0.1
 done
+as_nobody=()
+[ "${#as_user[@]}" -eq 0 ] || as_nobody=(--as nobody)
 for mode in --wallpaper --saver; do
-  : >"$work/app.err"
-  chmod 666 "$work/app.err"
-  "${as_user[@]}" "${base_env[@]}" WAYLAND_DISPLAY=vantoli-weston "$app" "$mode" </dev/null 2>"$work/app.err" &
-  app_pid=$!
-  expect_exit "$mode under weston" 1 "^vantoli: this Wayland compositor has no layer shell .*GNOME"
+  start_app --real-clock --clean-env "${as_nobody[@]}" "${base_env[@]:2}" WAYLAND_DISPLAY=vantoli-weston "$mode"
+  expect_end "$mode under weston" 1 "^vantoli: this Wayland compositor has no layer shell .*GNOME"
 done
 
 # 5. X11: no Wayland compositor to ask.
 for mode in --wallpaper --saver; do
-  : >"$work/app.err"
-  env -u WAYLAND_DISPLAY -u WAYLAND_SOCKET DISPLAY=:0 "$app" "$mode" </dev/null 2>"$work/app.err" &
-  app_pid=$!
-  expect_exit "$mode on X11" 1 "^vantoli: $mode needs a Wayland compositor .*X11 session.*--root"
+  start_app --real-clock --unset WAYLAND_DISPLAY --unset WAYLAND_SOCKET DISPLAY=:0 "$mode"
+  expect_end "$mode on X11" 1 "^vantoli: $mode needs a Wayland compositor .*X11 session.*--root"
 done
 
-echo "== the layer shell: $failures failed"
-[ "$failures" = 0 ]
+finish "the layer shell"

@@ -9,59 +9,11 @@
 #   tests/e2e/print_screen.sh VANTOLI VANTOLI_RENDER [VANTOLI_XPROBE]
 set -uo pipefail
 
-app=$1
-render=$2
-work=$(mktemp -d)
-# shellcheck source=x_session.sh
-. "$(dirname "$0")/x_session.sh"
-app_pid=
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/lib/e2e.sh" "$@"
 
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-shot() { xwd -root -silent | convert xwd:- "png:$work/$1.png"; }
-# Differing pixels of two pictures, or of one region WxH+X+Y of both.
-differing_pixels() {
-  local actual=$1 expected=$2 region=${3:-}
-  [ -z "$region" ] || { actual="$actual[$region]"; expected="$expected[$region]"; }
-  compare -metric AE "$actual" "$expected" null: 2>&1 | awk '{print $1; exit}'
-}
-
-# Waits up to `seconds` for the screen (or a region) to equal `expected`.
-expect_screen() {
-  local expected=$1 region=$2 seconds=$3 what=$4 count=
-  for _ in $(seq $((seconds * 10))); do
-    shot screen
-    count=$(differing_pixels "$work/screen.png" "$expected" "$region")
-    [ "$count" = 0 ] && { pass "$what"; return 0; }
-    sleep 0.1
-  done
-  fail "$what: $count pixels differ"
-  return 1
-}
-
-# The demo with its clock frozen at 2024-01-01 12:00:00 UTC for the pictures'
-# names (monotonic time runs, and so does the pace) and --clock for its stars;
-# `window` is its window. The first argument runs it as another user, or "".
-start_app() {
-  local user=$1
-  shift
-  local runner=()
-  # setpriv runs the program in its own process, so that signals reach it.
-  [ -z "$user" ] || runner=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-  "${runner[@]}" env --default-signal=INT LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' \
-    FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$@" </dev/null 2>"$work/app.err" &
-  app_pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^vantoli$' 2>/dev/null | head -n 1)
-  [ -n "$window" ]
-}
-
-end_app() {
+# Ends the demo with SIGTERM; it must exit with 0.
+terminate_app() {
   kill -TERM "$app_pid" 2>/dev/null
   wait_exit 5
   [ "$exit_status" = 0 ] || fail "the demo ended with status $exit_status"
@@ -96,9 +48,9 @@ name=vantoli-2024-01-01-120000
 
 home=$work/home
 mkdir -p "$home/Pictures"
-start_app "" env HOME="$home" XDG_CONFIG_HOME="$work/no-config" "$app" --clock 12:00:00.00 ||
-  { fail "no window"; cat "$work/app.err"; exit 1; }
-expect_screen "$work/title.png" "" 10 "the title screen is up"
+start_app HOME="$home" XDG_CONFIG_HOME="$work/no-config" --clock 12:00:00.00
+wait_window || { fail "no window"; cat "$work/app.err"; exit 1; }
+expect_screen screen "$work/title.png" "" 10 "the title screen is up"
 xdotool key Print
 expect_file "$home/Pictures/$name.png" "Print Screen saves ~/Pictures/$name.png"
 check_picture() {
@@ -113,23 +65,24 @@ expect_title "vantoli — saved $name.png" 2 "the title says 'vantoli — saved 
 xdotool key Print
 expect_file "$home/Pictures/$name-2.png" "a second Print Screen in the same second takes $name-2.png"
 check_picture "$home/Pictures/$name-2.png" "$name-2.png"
-expect_screen "$work/title.png" "" 2 "Print Screen never reaches the program: the title screen stays up"
+expect_screen screen "$work/title.png" "" 2 "Print Screen never reaches the program: the title screen stays up"
 expect_title vantoli 5 "the title is 'vantoli' again after 2 s"
 if [ "$(find "$home" -type f | wc -l)" = 2 ]; then pass "no other file, no temporary one"; else
   fail "other files:"; find "$home" -type f | sed 's/^/     | /'; fi
-end_app
-if [ -s "$work/app.err" ]; then fail "stderr holds:"; sed 's/^/     | /' "$work/app.err"; else pass "nothing on stderr"; fi
+terminate_app
+expect_quiet_stderr "nothing on stderr"
 
 # --- XDG_PICTURES_DIR of XDG_CONFIG_HOME's user-dirs.dirs ----------------------
 
 home=$work/home-xdg
 mkdir -p "$home/Pictures" "$home/Bilder" "$work/config"
 echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$work/config/user-dirs.dirs"
-start_app "" env HOME="$home" XDG_CONFIG_HOME="$work/config" "$app" --clock 12:00:00.00
-expect_screen "$work/title.png" "" 10 "the title screen is up"
+start_app HOME="$home" XDG_CONFIG_HOME="$work/config" --clock 12:00:00.00
+wait_window
+expect_screen screen "$work/title.png" "" 10 "the title screen is up"
 xdotool key Print
 expect_file "$home/Bilder/$name.png" "XDG_PICTURES_DIR in \$XDG_CONFIG_HOME/user-dirs.dirs is the folder"
-end_app
+terminate_app
 
 # --- A folder it cannot write to -----------------------------------------------
 
@@ -137,19 +90,18 @@ end_app
 # folder without write permission does the same.
 home=$work/home-locked
 mkdir -p "$home/Pictures"
-user=
+as_user=()
 if [ "$(id -u)" = 0 ]; then
-  user=nobody
   mkdir -p "$work/bin"
   cp "$app" "$work/bin/vantoli"
   chmod 0755 "$work" "$work/bin" "$work/bin/vantoli" "$home" "$home/Pictures"
-  locked_app=$work/bin/vantoli
+  as_user=(--as nobody --program "$work/bin/vantoli")
 else
   chmod 0555 "$home/Pictures"
-  locked_app=$app
 fi
-start_app "$user" env HOME="$home" XDG_CONFIG_HOME="$work/no-config" "$locked_app" --clock 12:00:00.00
-expect_screen "$work/title.png" "" 10 "the title screen is up"
+start_app "${as_user[@]}" HOME="$home" XDG_CONFIG_HOME="$work/no-config" --clock 12:00:00.00
+wait_window
+expect_screen screen "$work/title.png" "" 10 "the title screen is up"
 xdotool key Print
 sleep 0.5
 error_line="vantoli: cannot save '$home/Pictures/$name.png': Permission denied"
@@ -157,15 +109,10 @@ if [ "$(cat "$work/app.err")" = "$error_line" ]; then pass "a folder it cannot w
   fail "a folder it cannot write to: stderr:"; sed 's/^/     | /' "$work/app.err"; fi
 expect_title "vantoli — ${error_line#vantoli: }" 2 "the title says it too"
 xdotool key a
-sleep 0.5
-shot after
-if [ "$(differing_pixels "$work/after.png" "$work/title.png")" != 0 ] && kill -0 "$app_pid" 2>/dev/null; then
-  pass "the demo goes on: a key leaves the title screen"
-else
-  fail "the demo did not go on after a failed save"
-fi
+expect_change after "$work/title.png" 2 "the demo goes on: a key leaves the title screen"
+expect_running "the demo goes on after the failed save"
 if [ "$(find "$home" -type f | wc -l)" = 0 ]; then pass "nothing left in the folder"; else fail "files left in $home"; fi
-end_app
+terminate_app
 
 # --- --clock: the renderer's stars for that clock ------------------------------
 
@@ -173,26 +120,27 @@ end_app
 # globe (radius 150, in the middle) takes most of a minute: the strips above
 # and below it show only the sky and its stars.
 strips=(640x80+0+0 640x80+0+400)
-start_app "" "$app" --clock 12:00:00.00 --speed 0.02
-expect_screen "$work/title.png" "" 10 "--clock 12:00:00.00: the title screen is up"
+start_app --clock 12:00:00.00 --speed 0.02
+wait_window
+expect_screen screen "$work/title.png" "" 10 "--clock 12:00:00.00: the title screen is up"
 xdotool key a
 for strip in "${strips[@]}"; do
-  expect_screen "$work/first-globe.png" "$strip" 10 "--clock 12:00:00.00: the stars in $strip are vantoli-render --clock 12:00:00.00's"
+  expect_screen "strip-$strip" "$work/first-globe.png" "$strip" 10 "--clock 12:00:00.00: the stars in $strip are vantoli-render --clock 12:00:00.00's"
 done
-end_app
+terminate_app
 
 # Another hour seeds other stars (a hundredth more can give the same seed).
-start_app "" "$app" --clock 13:00:00.00 --speed 0.02
-expect_screen "$work/title.png" "" 10 "--clock 13:00:00.00: the title screen is up"
+start_app --clock 13:00:00.00 --speed 0.02
+wait_window
+expect_screen screen "$work/title.png" "" 10 "--clock 13:00:00.00: the title screen is up"
 xdotool key a
 sleep 3
 shot other-clock
-if [ "$(differing_pixels "$work/other-clock.png" "$work/first-globe.png" "${strips[0]}")" != 0 ]; then
+if [ "$(differing_pixels "$work/other-clock.xwd" "$work/first-globe.png" "${strips[0]}")" != 0 ]; then
   pass "--clock 13:00:00.00 shows other stars"
 else
   fail "--clock 13:00:00.00 shows the stars of 12:00:00.00"
 fi
-end_app
+terminate_app
 
-echo "== print screen: $failures failed"
-[ "$failures" = 0 ]
+finish "print screen"

@@ -9,32 +9,13 @@
 # (its own X client, vantoli-xwindow, is the one beside the probe)
 set -uo pipefail
 
-app=$1
-render=$2
-xwindow=$(dirname "$3")/vantoli-xwindow
-work=$(mktemp -d)
-# shellcheck source=x_session.sh
-. "$(dirname "$0")/x_session.sh"
-app_pid=
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/lib/e2e.sh" "$@"
 holder_pid=
-daemon_pid=
-
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$holder_pid" ] || kill "$holder_pid" 2>/dev/null
-  [ -z "$daemon_pid" ] || kill "$daemon_pid" 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-milliseconds() { echo $(( $(date +%s%N) / 1000000 )); }
-shot() { xwd -root -silent | convert xwd:- "png:$work/$1.png"; }
 
 # Pixels of a colour (RRGGBB) in a region WxH+X+Y of a shot.
 count_colour() {
-  convert "$work/$1.png[$2]" -format %c histogram:info:- |
+  convert "$work/$1.xwd[$2]" -format %c histogram:info:- |
     awk -v colour="#$3" 'toupper($0) ~ toupper(colour) { sub(":", "", $1); n += $1 } END { print n + 0 }'
 }
 region_pixels() { local size=${1%%+*}; echo $(( ${size%x*} * ${size#*x} )); }
@@ -52,8 +33,6 @@ shows_sky_and_globe() {
   [ "$sky_share" -ge 40 ] && [ "$globe_pixels" -ge 500 ]
 }
 
-differing_pixels() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk '{print $1; exit}'; }
-
 # Waits up to `seconds` for the region to show the sky and a globe, and then
 # for the next shot to differ: the drawing goes on.
 expect_drawing() {
@@ -65,7 +44,7 @@ expect_drawing() {
       local shown=$(($(milliseconds) - started))
       sleep 0.3
       shot drawing-2
-      if [ "$(differing_pixels drawing-1 drawing-2)" != 0 ]; then
+      if [ "$(differing_pixels "$work/drawing-1.xwd" "$work/drawing-2.xwd")" != 0 ]; then
         pass "$what: the sky ($sky_share %) and a globe ($globe_pixels pixels) in $shown ms, and the pixels keep changing"
         return 0
       fi
@@ -73,7 +52,7 @@ expect_drawing() {
     sleep 0.1
   done
   fail "$what: no sky and globe being drawn within $seconds s (sky $sky_share %, globe $globe_pixels pixels)"
-  cp "$work/drawing-1.png" "/tmp/vantoli-saver-$(date +%s)-failed.png" 2>/dev/null && echo "     picture kept in /tmp"
+  keep_picture drawing-1
   return 1
 }
 
@@ -90,25 +69,10 @@ make_window() {
   rm -f "$work/window-id"
   "$xwindow" "$@" >"$work/window-id" &
   holder_pid=$!
+  track "$holder_pid"
   for _ in $(seq 100); do [ -s "$work/window-id" ] && break; sleep 0.05; done
   given=$(cat "$work/window-id")
   [ -n "$given" ]
-}
-
-# CPU use of a process over `seconds`, in per cent of one core, from the
-# scheduler's account of all its threads.
-cpu_nanoseconds() {
-  local total=0 task ns
-  for task in /proc/"$1"/task/*/schedstat; do read -r ns _ <"$task" 2>/dev/null && total=$((total + ns)); done
-  echo "$total"
-}
-cpu_percent() {
-  local pid=$1 seconds=$2 before after start
-  start=$(date +%s%N)
-  before=$(cpu_nanoseconds "$pid")
-  sleep "$seconds"
-  after=$(cpu_nanoseconds "$pid")
-  awk -v used=$((after - before)) -v elapsed=$(($(date +%s%N) - start)) 'BEGIN { printf "%.2f", 100 * used / elapsed }'
 }
 
 echo "== vantoli as a screensaver: $app"
@@ -117,8 +81,7 @@ start_x 640x480
 # --- --window-id into a window the test made, resized once --------------------
 
 make_window 400x400+0+0 || { fail "no window to hand over"; exit 1; }
-env --default-signal=INT "$app" --window-id "$given" </dev/null 2>"$work/app.err" &
-app_pid=$!
+start_app --real-clock --window-id "$given"
 expect_drawing 400x300+0+50 5 "--window-id $given (400x400)"
 shot square
 expect_black square 400x50+0+0 "400x400: a black bar above the 4:3 picture"
@@ -136,11 +99,9 @@ expect_drawing 320x240+160+0 5 "resized to 640x240, the picture follows"
 shot wide
 expect_black wide 160x240+0+0 "640x240: a black bar left of the picture"
 expect_black wide 160x240+480+0 "640x240: a black bar right of it"
-figure "CPU of the demo at the default pace in a 640x240 window: $(cpu_percent "$app_pid" 3) % of a core"
+figure "CPU of the demo at the default pace in a 640x240 window: $(cpu_percent 3 "$app_pid") % of a core"
 
-kill "$holder_pid"
-wait "$holder_pid" 2>/dev/null
-holder_pid=
+stop "$holder_pid"
 expect_exit 0 5 "the window destroyed ends the demo"
 expect_quiet_stderr "nothing on stderr when the window goes"
 
@@ -152,44 +113,25 @@ expect_quiet_stderr "nothing on stderr when the window goes"
 # the same clock and one key.
 "$render" --clock 12:00:00.00 --keys a --globes 1 --out "$work/first-globe.png" >/dev/null || exit 1
 make_window 640x480+0+0
-env --default-signal=INT "$app" --window-id "$given" --clock 12:00:00.00 --speed 0.02 </dev/null 2>"$work/app.err" &
-app_pid=$!
+start_app --real-clock --window-id "$given" --clock 12:00:00.00 --speed 0.02
 for strip in 640x80+0+0 640x80+0+400; do
-  matched=false
-  for _ in $(seq 100); do
-    shot strip
-    if [ "$(compare -metric AE "$work/strip.png[$strip]" "$work/first-globe.png[$strip]" null: 2>&1 | awk '{print $1; exit}')" = 0 ]; then
-      matched=true
-      break
-    fi
-    sleep 0.1
-  done
-  if $matched; then
-    pass "the title went by on the machine's key: the stars in $strip are vantoli-render --clock 12:00:00.00 --keys a's"
-  else
-    fail "the stars in $strip are not vantoli-render --clock 12:00:00.00 --keys a's"
-  fi
+  expect_screen "strip-$strip" "$work/first-globe.png" "$strip" 10 \
+    "the title went by on the machine's key: the stars in $strip are vantoli-render --clock 12:00:00.00 --keys a's"
 done
 kill -TERM "$app_pid"
 expect_exit 0 5 "SIGTERM ends it"
-kill "$holder_pid"
-wait "$holder_pid" 2>/dev/null
-holder_pid=
+stop "$holder_pid"
 
 # --- --root: XSCREENSAVER_WINDOW's window, else the root window ----------------
 
 make_window 320x240+320+240
-env --default-signal=INT XSCREENSAVER_WINDOW="$given" "$app" -root </dev/null 2>"$work/app.err" &
-app_pid=$!
+start_app --real-clock XSCREENSAVER_WINDOW="$given" -root
 expect_drawing 320x240+320+240 5 "-root draws in XSCREENSAVER_WINDOW's window"
 kill -HUP "$app_pid"
 expect_exit 0 5 "SIGHUP ends it"
-kill "$holder_pid"
-wait "$holder_pid" 2>/dev/null
-holder_pid=
+stop "$holder_pid"
 
-env -u XSCREENSAVER_WINDOW --default-signal=INT "$app" --root </dev/null 2>"$work/app.err" &
-app_pid=$!
+start_app --real-clock --unset XSCREENSAVER_WINDOW --root
 expect_drawing 640x480+0+0 5 "--root without XSCREENSAVER_WINDOW draws on the root window"
 kill -TERM "$app_pid"
 expect_exit 0 5 "SIGTERM ends it"
@@ -247,7 +189,7 @@ EOF
   [ "$(id -u)" = 0 ] && chown -R nobody "$home"
   daemon() { "${runner[@]}" env HOME="$home" DISPLAY="$DISPLAY" ${TSAN_OPTIONS:+TSAN_OPTIONS="$TSAN_OPTIONS"} "$@"; }
   daemon xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
-  daemon_pid=$!
+  track $!
   for _ in $(seq 100); do daemon xscreensaver-command -time >/dev/null 2>&1 && break; sleep 0.1; done
 
   activated=$(milliseconds)
@@ -261,16 +203,15 @@ EOF
   if [ -n "$hack" ]; then
     pass "xscreensaver -activate starts the hack ($(tr '\0' ' ' <"/proc/$hack/cmdline"), as $(ps -o user= -p "$hack"), in $(($(milliseconds) - activated)) ms)"
     expect_drawing 640x480+0+0 4 "xscreensaver's window"
-    figure "CPU at the default pace under xscreensaver: the demo $(cpu_percent "$hack" 5) % of a core"
-    figure "CPU of Xvfb meanwhile: $(cpu_percent "$xvfb_pid" 5) % of a core"
+    figure "CPU at the default pace under xscreensaver: the demo $(cpu_percent 5 "$hack") % of a core"
+    figure "CPU of Xvfb meanwhile: $(cpu_percent 5 "$xvfb_pid") % of a core"
     deactivated=$(milliseconds)
     daemon xscreensaver-command -deactivate >/dev/null 2>&1
     # Gone once it has ended: a zombie waits for whoever reaps it, not for the demo.
-    running() { local state; state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null); [ -n "$state" ] && [ "$state" != Z ]; }
-    while running "$hack" && [ $(($(milliseconds) - deactivated)) -lt 10000 ]; do sleep 0.02; done
+    while process_running "$hack" && [ $(($(milliseconds) - deactivated)) -lt 10000 ]; do sleep 0.02; done
     gone_ms=$(($(milliseconds) - deactivated))
     # 10 s tells an end from none, even under ThreadSanitizer on two busy cores.
-    if running "$hack"; then
+    if process_running "$hack"; then
       fail "xscreensaver -deactivate: the hack is still there after $gone_ms ms"
     else
       pass "xscreensaver -deactivate: the hack is gone in $gone_ms ms"
@@ -286,5 +227,4 @@ EOF
   fi
 fi
 
-echo "== saver: $failures failed"
-[ "$failures" = 0 ]
+finish saver

@@ -7,38 +7,15 @@
 #   tests/e2e/window_ending.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
 set -uo pipefail
 
-app=$1
-probe=$3
-work=$(mktemp -d)
-# shellcheck source=x_session.sh
-. "$(dirname "$0")/x_session.sh"
-app_pid=
-
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  if [ -n "$xvfb_pid" ]; then kill -CONT "$xvfb_pid" 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; fi
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-milliseconds() { echo $(( $(date +%s%N) / 1000000 )); }
-
-# The demo in the background, its signals at their defaults (a background job
-# of a script inherits SIGINT ignored); `window` is its window once drawn.
-start_app() {
-  env --default-signal=INT,HUP "$app" "$@" </dev/null 2>"$work/app.err" &
-  app_pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^vantoli' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && "$probe" wait-drawn 10000
-}
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/lib/e2e.sh" "$@"
 
 echo "== how vantoli ends: $app"
 start_x 640x480
 
 # SIGHUP, as a closing terminal or a screensaver daemon sends it, in each state.
 for state in title globes pause; do
-  start_app
+  start_app_drawn --real-clock
   case $state in
     globes) xdotool key a; sleep 0.3 ;;
     pause) xdotool key a F2; sleep 0.3 ;;
@@ -52,7 +29,7 @@ done
 # last resort after the signal ends the process. 2 s is the promise; 10 s tells
 # a late end from none.
 for signal in TERM INT HUP; do
-  start_app --speed 2
+  start_app_drawn --real-clock --speed 2
   xdotool key a
   sleep 0.3
   kill -STOP "$xvfb_pid"
@@ -79,7 +56,7 @@ EOF
      grep -qx 'Hit any key to return to system' "$work/background.err" && [ "$(wc -l <"$work/background.err")" = 2 ]; then
     pass "no display, a background job of an interactive shell: the two lines and status 1"
   else
-    fail "no display, in the background:"; sed 's/^/     | /' "$work/background.out" "$work/background.err"
+    fail "no display, in the background:"; show_file "$work/background.out"; show_file "$work/background.err"
   fi
 else
   echo "SKIP: no script(1): the background job is not tried"
@@ -97,11 +74,10 @@ if id nobody >/dev/null 2>&1 && command -v prlimit >/dev/null && [ "$(id -u)" = 
   if [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^vantoli: ' "$work/err"; then
     pass "no thread to be had: one line ($(cat "$work/err")) and status 1"
   else
-    fail "no thread to be had: status $status, stderr:"; sed 's/^/     | /' "$work/err"
+    fail "no thread to be had: status $status, stderr:"; show_file "$work/err"
   fi
 else
   echo "SKIP: not root, or no nobody or prlimit: the thread limit is not tried"
 fi
 
-echo "== ending: $failures failed"
-[ "$failures" = 0 ]
+finish ending

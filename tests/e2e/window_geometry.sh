@@ -13,39 +13,33 @@
 # (the wrong pixels in red) go to PICTURE_DIR (default: a new temporary folder).
 set -uo pipefail
 
-app=$1
-render=$2
-probe=$3
 pictures=${4:-}
-work=$(mktemp -d)
-# shellcheck source=x_session.sh
-. "$(dirname "$0")/x_session.sh"
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/lib/e2e.sh" "$@"
 wm_pid=
 wm_group=
-app_pid=
 paused_title="vantoli — paused"
 
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$wm_pid" ] || kill $(pgrep -P "$wm_pid") "$wm_pid" 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-
-stop_x() {
-  if [ -n "$wm_pid" ]; then
-    # dbus-run-session ends its bus once mutter, its child, has ended.
-    if [ -n "$wm_group" ]; then kill $(pgrep -P "$wm_pid") 2>/dev/null; else kill "$wm_pid" 2>/dev/null; fi
-    wait "$wm_pid" 2>/dev/null
-    wm_pid=
-    wm_group=
+# Ends the window manager, if one runs.
+stop_wm() {
+  [ -n "$wm_pid" ] || return 0
+  # dbus-run-session ends its bus once mutter, its child, has ended.
+  if [ -n "$wm_group" ]; then
+    local children
+    children=$(pgrep -P "$wm_pid" | tr '\n' ' ')
+    # shellcheck disable=SC2086  # one process id or several
+    [ -z "$children" ] || kill $children 2>/dev/null
   fi
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
+  stop "$wm_pid"
+  wm_pid=
+  wm_group=
+}
+at_exit stop_wm
+
+# The window manager and then the X server.
+stop_desktop() {
+  stop_wm
+  stop_x
 }
 
 # openbox, once its start-up is complete: a window mapped while it is still
@@ -79,45 +73,36 @@ start_mutter() {
   echo "mutter did not start:"; cat "$work/mutter.log"; exit 1
 }
 
-launch_app() {
-  env LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC \
-      "$app" "$@" </dev/null 2>"$work/app.err" &
-  app_pid=$!
-  window=$(timeout "$window_wait" xdotool search --sync --name '^vantoli$' 2>/dev/null | head -n 1)
-}
-
 # Under mutter, a start right after the last one ended now and then leaves the
 # new window unmapped, though mutter has taken it (WM_STATE Normal) and the demo
 # runs; such a start is said aloud and tried once more after a pause.
-start_app() {
-  window_wait=30
+open_app() {
+  local window_wait=30
   [ "${manager:-none}" = mutter ] && window_wait=15
-  launch_app "$@"
+  start_app "$@"
+  wait_window "$window_wait"
   if [ -z "$window" ] && [ "${manager:-none}" = mutter ]; then
     echo "NOTE: under mutter the window of this start was never mapped; starting it once more"
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
+    kill_app
     sleep 1
-    launch_app "$@"
+    start_app "$@"
+    wait_window "$window_wait"
   fi
   [ -n "$window" ] || { fail "no window appeared within $window_wait s"; cat "$work/app.err"; return 1; }
 }
 
 # Ends the demo with F1 and a key, as a person would; it must exit with 0.
-end_app() {
+farewell_and_end() {
   xdotool key F1
   sleep 0.2
   xdotool key Return
   wait_exit 5
   if [ "$exit_status" = timeout ]; then
     fail "$1: F1 and a key did not end the demo"
-    kill -KILL "$app_pid"
-    wait "$app_pid" 2>/dev/null
-    app_pid=
   elif [ "$exit_status" != 0 ]; then
     fail "$1: exit status $exit_status"
   fi
-  [ ! -s "$work/app.err" ] || { fail "$1: the demo wrote to stderr:"; sed 's/^/     | /' "$work/app.err"; }
+  [ ! -s "$work/app.err" ] || { fail "$1: the demo wrote to stderr:"; show_file "$work/app.err"; }
 }
 
 # The screen shows the title in `rectangle` (WxH+X+Y), black elsewhere unless
@@ -133,8 +118,7 @@ expect_layout() {
     return 0
   fi
   fail "$what: the title in $rectangle: $said"
-  [ -n "$pictures" ] || pictures=$(mktemp -d /tmp/vantoli-window-geometry.XXXXXX)
-  mkdir -p "$pictures"
+  picture_folder
   convert "$work/$name-actual.ppm" "$pictures/$name-actual.png"
   convert "$work/$name-diff.ppm" "$pictures/$name-diff.png"
   echo "     pictures: $pictures/$name-{actual,diff}.png"
@@ -187,7 +171,7 @@ for layout in "${layouts[@]}"; do
       expected=$fitted
       if [ "$scaling" = integer ]; then options=(--integer-scale); expected=$whole; fi
       case_name="$size, $manager, $scaling"
-      start_app "${options[@]}" || { stop_x; continue 2; }
+      open_app "${options[@]}" || { stop_desktop; continue 2; }
       expect_layout "$case_name, at start" "$expected"
 
       xdotool key alt+Return
@@ -210,14 +194,14 @@ for layout in "${layouts[@]}"; do
       xdotool key alt+Return
       sleep 0.3
       expect_layout "$case_name, Alt+Enter again: full screen" "$expected"
-      end_app "$case_name"
+      farewell_and_end "$case_name"
     done
 
     if [ "$manager" = openbox ] && [ "$layout" = "${layouts[0]}" ]; then
       # Every Alt+Enter counts, however fast they come: 21 at machine speed end
       # in a window, 20 more leave it there; one held down, which the server
       # repeats, counts once.
-      start_app --scaling nearest
+      open_app --scaling nearest
       for presses in 21 20; do
         # shellcheck disable=SC2046 # one word a press
         xdotool key --delay 0 $(printf 'alt+Return %.0s' $(seq "$presses"))
@@ -240,13 +224,13 @@ for layout in "${layouts[@]}"; do
       else
         fail "$size, $manager: Alt+Enter held for 1.2 s left the window at $(window_rectangle)"
       fi
-      end_app "$size, $manager, Alt+Enter at machine speed"
+      farewell_and_end "$size, $manager, Alt+Enter at machine speed"
     fi
 
     if [ "$manager" != none ]; then
       # In a window, resized from outside: the picture follows the window's real
       # size; and the window manager cannot make it smaller than 640x480.
-      start_app --scaling nearest
+      open_app --scaling nearest
       xdotool key alt+Return
       sleep 0.3
       xdotool windowsize "$window" 1000 700
@@ -269,9 +253,9 @@ for layout in "${layouts[@]}"; do
       else
         fail "$size, $manager: the window shrank to $rectangle"
       fi
-      end_app "$size, $manager, resized"
+      farewell_and_end "$size, $manager, resized"
     fi
-    stop_x
+    stop_desktop
   done
 done
 
@@ -279,14 +263,14 @@ done
 # picture to fit, and --integer-scale, which has no whole factor, does the same.
 start_x 512x384
 for options in "" "--integer-scale"; do
-  start_app $options || continue
+  open_app $options || continue
   expect_layout "512x384, none, ${options:-fit}, at start" "512x384+0+0"
   if xprop -id "$window" WM_NORMAL_HINTS | grep -q "minimum size"; then
     fail "512x384: the window has a minimum size"
   else
     pass "512x384: no minimum size"
   fi
-  end_app "512x384 ${options}"
+  farewell_and_end "512x384 ${options}"
 done
 stop_x
 
@@ -304,7 +288,7 @@ for window_case in "${window_cases[@]}"; do
   IFS='|' read -r size options rectangle message <<<"$window_case"
   start_x "$size"
   # shellcheck disable=SC2086
-  start_app $options || { stop_x; continue; }
+  open_app $options || { stop_x; continue; }
   expect_layout "$size $options, at start: a window" "$rectangle"
   said=$(cat "$work/app.err")
   if [ "$said" = "$message" ]; then
@@ -321,7 +305,7 @@ for window_case in "${window_cases[@]}"; do
   xdotool key alt+Return
   sleep 0.3
   expect_layout "$size $options, Alt+Enter again: the same window" "$rectangle"
-  end_app "$size $options"
+  farewell_and_end "$size $options"
   stop_x
 done
 
@@ -329,9 +313,9 @@ done
 # that instead, centred in it. 960 rows would take more than 90 % of 1040.
 start_x 1920x1080
 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 40, 1920, 1040"
-if start_app --window; then
+if open_app --window; then
   expect_layout "1920x1080 with a work area of 1920x1040+0+40, --window" "640x480+640+320"
-  end_app "a work area"
+  farewell_and_end "a work area"
 fi
 stop_x
 
@@ -339,20 +323,20 @@ stop_x
 # pixels at the edges of each (the columns' widths are the unit tests'), which
 # nearest-neighbour sampling never does.
 start_x 1920x1080
-if start_app; then
+if open_app; then
   expect_layout "1920x1080, the default sharp scaling: blends of neighbours only" "1440x1080+240+0" --blended
   if "$probe" expect-picture "$work/title.raw" 1440x1080+240+0 500 >/dev/null; then
     fail "1920x1080: the default scaling is nearest-neighbour, not sharp"
   else
     pass "1920x1080: the default scaling blends, unlike nearest-neighbour"
   fi
-  end_app "sharp scaling"
+  farewell_and_end "sharp scaling"
 fi
 stop_x
 
 # The title names the pause while F2 waits for its key, and only then.
 start_x 1024x768
-start_app
+open_app
 if LC_ALL=C.UTF-8 xprop -id "$window" WM_NORMAL_HINTS | grep -q "program specified minimum size: 640 by 480"; then
   pass "the window's minimum size is 640x480"
 else
@@ -375,5 +359,4 @@ wait_exit 5
 [ "$exit_status" = 0 ] && pass "the farewell's key ends the demo" || fail "after the farewell's key: status $exit_status"
 stop_x
 
-echo "== window geometry: $failures failed"
-[ "$failures" = 0 ]
+finish "window geometry"

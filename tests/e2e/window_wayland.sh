@@ -6,26 +6,10 @@
 #   tests/e2e/window_wayland.sh VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
 set -uo pipefail
 
-app=$1
-render=$2
-probe=$3
-work=$(mktemp -d)
-# shellcheck source=x_session.sh
-. "$(dirname "$0")/x_session.sh"
-weston_pid=
-app_pid=
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/lib/e2e.sh" "$@"
 socket=vantoli-wayland
 output=1024x768  # weston's output, at 0,0 of the X screen
-
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$weston_pid" ] || kill "$weston_pid" 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 
 start_x 1280x1024
 
@@ -42,7 +26,7 @@ background-color=0xff204060
 INI
 weston --backend=x11-backend.so --width=${output%x*} --height=${output#*x} --use-pixman \
   --config="$work/weston.ini" --socket="$socket" --log="$work/weston.log" >/dev/null 2>&1 &
-weston_pid=$!
+track $!
 compositor=
 for _ in $(seq 100); do
   compositor=$(xdotool search --classname weston 2>/dev/null | head -n 1)
@@ -67,27 +51,12 @@ park_pointer
 
 # The demo as a Wayland client only: without DISPLAY it cannot take X11.
 # Nearest-neighbour scaling, since full screen on the output is 1.6x.
-start_app() {
-  env -u DISPLAY WAYLAND_DISPLAY="$socket" LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' \
-      FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$app" --scaling nearest </dev/null 2>"$work/app.err" &
-  app_pid=$!
-}
+wayland_app=(--unset DISPLAY WAYLAND_DISPLAY="$socket" --scaling nearest)
 
-expect_exit() {
-  local what=$1 status=timeout
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid"
-    status=$?
-  else
-    kill -KILL "$app_pid"
-    wait "$app_pid" 2>/dev/null
-  fi
-  app_pid=
-  [ "$status" = 0 ] && pass "$what (status 0)" || fail "$what: status $status"
-  if [ -s "$work/app.err" ]; then
-    fail "$what: the demo wrote to stderr:"; sed 's/^/     | /' "$work/app.err"
-  fi
+# It ends within 5 s with status 0, and wrote nothing on stderr.
+expect_end() {
+  expect_exit 0 5 "$1"
+  expect_quiet_stderr "$1: nothing on stderr"
 }
 
 full_screen() {
@@ -95,29 +64,9 @@ full_screen() {
   if said=$("$probe" expect-picture "$raw" "$output+0+0" 10000); then pass "$what"; else fail "$what: $said"; fi
 }
 
-shot() { xwd -root -silent -out "$work/$1.xwd"; }
-region_differs() {  # PICTURE_A PICTURE_B REGION
-  [ "$(compare -metric AE "$work/$1.xwd[$3]" "$work/$2.xwd[$3]" null: 2>&1 | awk '{print $1; exit}')" != 0 ]
-}
-
-# Waits up to 3 s for REGION of the screen to differ from picture BEFORE (or
-# with "same", to equal it).
-expect_region() {
-  local name=$1 before=$2 region=$3 wanted=$4 what=$5
-  for _ in $(seq 30); do
-    shot "$name"
-    if region_differs "$name" "$before" "$region"; then
-      [ "$wanted" = differs ] && { pass "$what"; return 0; }
-    else
-      [ "$wanted" = same ] && { pass "$what"; return 0; }
-    fi
-    sleep 0.1
-  done
-  fail "$what"
-}
 
 # 1. The title: full screen at 1.6x, in a window 1:1, full screen again, the farewell.
-start_app
+start_app "${wayland_app[@]}"
 full_screen "$work/title.raw" "full screen on a $output output: the title scaled to fit"
 xdotool key alt+Return
 if place=$("$probe" find-picture "$work/title.raw" 10000); then
@@ -130,32 +79,25 @@ full_screen "$work/title.raw" "Alt+Enter again: full screen, the title still wai
 xdotool key F1
 full_screen "$work/title-farewell.raw" "F1 on the title screen: vantoli-render's farewell there"
 xdotool key Return
-expect_exit "the key after the farewell ends the demo"
+expect_end "the key after the farewell ends the demo"
 
 # 2. The globes, the pause and the farewell.
-start_app
+start_app "${wayland_app[@]}"
 full_screen "$work/title.raw" "the title again"
 shot title
 xdotool key a
-expect_region running-1 title "$output+0+0" differs "a key starts the globes"
-expect_region running-2 running-1 "$output+0+0" differs "the globes keep coming"
+expect_change running-1 "$work/title.xwd" 3 "a key starts the globes" "$output+0+0"
+expect_change running-2 "$work/running-1.xwd" 3 "the globes keep coming" "$output+0+0"
 xdotool key F2
 sleep 0.3
-shot paused-1
-sleep 0.3
-shot paused-2
-region_differs paused-1 paused-2 "$output+0+0" && fail "after F2 the screen kept changing" || pass "F2 holds the picture"
+expect_still paused 0.3 "F2 holds the picture" "$output+0+0"
 xdotool key x
-expect_region resumed paused-2 "$output+0+0" differs "a key resumes the globes"
+expect_change resumed "$work/paused-2.xwd" 3 "a key resumes the globes" "$output+0+0"
 xdotool key F1
 sleep 0.3
-shot farewell-1
-sleep 0.3
-shot farewell-2
-region_differs farewell-1 farewell-2 "$output+0+0" && fail "F1: the picture kept changing" ||
-  pass "F1: the picture stops behind the farewell"
+expect_still farewell 0.3 "F1: the picture stops behind the farewell" "$output+0+0"
 xdotool key Return
-expect_exit "the key after the farewell ends the demo"
+expect_end "the key after the farewell ends the demo"
 
 # 3. The title bar: the pause named in it, and its close button. A window
 # that was full screen first comes back on the output with its title bar, as
@@ -164,7 +106,7 @@ window_place() {
   place=$("$probe" find-picture "$work/title.raw" 10000) || place=
   read -r x y <<<"$(echo "${place:-0x0+0+0}" | awk -F'[+x]' '{print $3, $4}')"
 }
-start_app
+start_app "${wayland_app[@]}"
 "$probe" expect-picture "$work/title.raw" "$output+0+0" 10000 >/dev/null
 xdotool key alt+Return
 window_place
@@ -177,16 +119,15 @@ if [ -n "$place" ] && [ "$y" -ge 24 ]; then
   bar="640x24+$x+$((y - 24))"
   shot bar-before
   xdotool key F2
-  expect_region bar-paused bar-before "$bar" differs "F2: the title bar changes (to \"vantoli — paused\")"
+  expect_change bar-paused "$work/bar-before.xwd" 3 "F2: the title bar changes (to \"vantoli — paused\")" "$bar"
   xdotool key x
-  expect_region bar-after bar-before "$bar" same "a key: the title bar is as before"
+  expect_screen bar-after "$work/bar-before.xwd" "$bar" 3 "a key: the title bar is as before"
   # The close button: 16 px in from the right, in the middle of the 24 px bar.
   xdotool mousemove $((x + 624)) $((y - 12)) sleep 0.2 click 1
-  expect_exit "the close button of the title bar ends the demo (window at $place)"
+  expect_end "the close button of the title bar ends the demo (window at $place)"
   park_pointer
 else
   fail "the window's title bar is not on the output (window at ${place:-nowhere})"
 fi
 
-echo "== Wayland: $failures failed"
-[ "$failures" = 0 ]
+finish Wayland

@@ -4,21 +4,13 @@
 # then on Wayland, in weston nested in Xvfb; then a desktop session: the
 # session bus, the MATE screensaver and xscreensaver, two screens, every
 # screen depth; and the wallpaper and the saver on a headless sway's layer
-# shell. With the release build.
+# shell. With the release build: the scripts of tests/e2e/scripts.txt marked
+# "desktops".
+# shellcheck source=tests/suites/lib.sh
 . "$(dirname "$0")/lib.sh"
-
-# The desktops' end-to-end scripts, each run as
-#   tests/e2e/SCRIPT VANTOLI VANTOLI_RENDER VANTOLI_XPROBE
-# A new script goes on a line of its own here.
-desktop_scripts=(
-  window_geometry.sh
-  window_wayland.sh
-  desktop_session.sh
-  layer_shell.sh
-)
-
+mapfile -t scripts < <(e2e_scripts desktops)
 need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e desktops saver wayland
 need "the release build" eval 'configure release "$BUILD_DIR" &&
   cmake --build "$BUILD_DIR" -j "$JOBS" --target vantoli vantoli-render vantoli-xprobe vantoli-xwindow vantoli-wlpointer'
-end_to_end release "$BUILD_DIR" "${desktop_scripts[@]}"
+end_to_end release "$BUILD_DIR" "${scripts[@]}"
 end_suite

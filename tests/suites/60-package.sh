@@ -30,18 +30,17 @@ finish() {
 }
 
 "$VANTOLI_ROOT/scripts/deps.sh" build window package
-# shellcheck source=../debian_root.sh
+# shellcheck source=tests/debian_root.sh
 . "$VANTOLI_ROOT/tests/debian_root.sh"
+# shellcheck source=tests/e2e/lib/cleanup.sh
+. "$VANTOLI_ROOT/tests/e2e/lib/cleanup.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantoli-$suite.XXXXXX")
 root=$work/root
 # debootstrap mounts /proc and /sys in the root while it works; whatever a
 # failure leaves mounted is unmounted, innermost first, before anything is deleted.
-cleanup() {
-  unmount_under "$work"
-  remove_unless_mounted "$work"
-}
-trap cleanup EXIT
+at_exit remove_unless_mounted "$work"
+at_exit unmount_under "$work"
 
 # --- The package and its files, as built -----------------------------------
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the suites share; sourced by each tests/suites/NN-name.sh, which
 # scripts/test.sh runs with VANTOLI_ROOT (the checkout), BUILD_DIR (the main
 # build, the release preset's) and JOBS. A suite runs every one of its steps,
@@ -6,6 +7,8 @@
 #   step NAME COMMAND...                    runs one check; a failure is kept for the end
 #   need NAME COMMAND...                    the same, for a step the later ones need
 #                                           (a build): if it fails, the suite ends at once
+#   e2e_scripts SUITE                       the end-to-end scripts that SUITE runs, one a
+#                                           line, from the list tests/e2e/scripts.txt
 #   end_to_end LABEL BUILD SCRIPT...        each tests/e2e/SCRIPT as a step, with BUILD's
 #                                           vantoli, vantoli-render and X clients
 #   end_suite                               names what failed; the suite's status
@@ -38,6 +41,11 @@ step() {
 
 need() {
   step "$@" || end_suite
+}
+
+e2e_scripts() {
+  awk -v suite="$1" '!/^#/ { for (field = 2; field <= NF; field++) if ($field == suite) print $1 }' \
+    "$VANTOLI_ROOT/tests/e2e/scripts.txt"
 }
 
 # Each script gets E2E_TIMEOUT seconds (default 900), generous for ThreadSanitizer

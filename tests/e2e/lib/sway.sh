@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # A headless sway for the layer shell's scripts, with no input devices, run as
 # this user, or as nobody when the script runs as root (sway refuses root).
-# Sourced once `work` (a temporary folder) is set:
+# Sourced after e2e.sh (it ends sway at exit through the cleanup registry):
 #   start_sway OUTPUT_LINE...   starts sway with these lines as its config, in a
 #                               runtime folder of its own, and waits for its sockets
 # after which:
@@ -10,6 +10,7 @@
 #   session      base_env with the compositor's WAYLAND_DISPLAY and SWAYSOCK
 #   runtime      the runtime folder, where that user writes
 #   sway_pid     sway's process: ending it ends the session
+#   start_in_session [START_APP_ARGUMENT...]   start_app as that user, in `session`
 #   swaymsg ...  sway's own command, quietly
 # Background commands run through "${as_user[@]}" are commands, not functions,
 # so that $! is their own process.
@@ -40,6 +41,7 @@ start_sway() {
   "${as_user[@]}" "${base_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
   sway_pid=$!
+  track "$sway_pid"
   for _ in $(seq 100); do
     socket=$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n 1)
     [ -S "$runtime/wayland-1" ] && [ -n "$socket" ] && break
@@ -54,3 +56,9 @@ start_sway() {
 }
 
 swaymsg() { "${as_user[@]}" "${session[@]}" swaymsg "$@" >/dev/null; }
+
+start_in_session() {
+  local as=()
+  [ "${#as_user[@]}" -eq 0 ] || as=(--as nobody)
+  start_app --real-clock --clean-env "${as[@]}" "${session[@]:2}" "$@"
+}

@@ -5,40 +5,17 @@
 # scheduler's own account (/proc/PID/task/*/schedstat). Each size runs three
 # times, and the line gives the median, the range and the goal; a figure,
 # never a pass or a failure, since a shared machine's load moves it.
-#   tests/e2e/window_cost.sh VANTOLI [SIZE...]   (default: 1920x1080 3840x2160)
+#   bench/window_cost.sh VANTOLI [SIZE...]   (default: 1920x1080 3840x2160)
 # From the environment: WINDOW_COST_SECONDS (10), WINDOW_COST_RUNS (3), and
 # VANTOLI_OPTIONS for the demo (say, "--scaling nearest").
 set -uo pipefail
 
-app=$1
-shift
-sizes=("$@")
+sizes=("${@:2}")
 [ "${#sizes[@]}" -gt 0 ] || sizes=(1920x1080 3840x2160)
 seconds=${WINDOW_COST_SECONDS:-10}
 runs=${WINDOW_COST_RUNS:-3}
-work=$(mktemp -d)
-# shellcheck source=x_session.sh
-. "$(dirname "$0")/x_session.sh"
-app_pid=
-
-cleanup() {
-  [ -z "$app_pid" ] || kill -KILL "$app_pid" 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Nanoseconds that every thread of the processes given has run.
-run_nanoseconds() {
-  local total=0 pid task ns
-  for pid in "$@"; do
-    for task in /proc/"$pid"/task/*/schedstat; do
-      read -r ns _ <"$task" 2>/dev/null && total=$((total + ns))
-    done
-  done
-  echo "$total"
-}
+# shellcheck source=tests/e2e/lib/e2e.sh
+. "$(dirname "$0")/../tests/e2e/lib/e2e.sh" "$1"
 
 # The goal at a size, in % of a core, where there is one.
 goal() {
@@ -53,20 +30,18 @@ goal() {
 measure() {
   local size=$1 started demo_before server_before demo_after server_after elapsed
   start_x "$size"
-  # shellcheck disable=SC2086
-  env LD_PRELOAD="$faketime_library" FAKETIME='2024-01-01 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC \
-    "$app" ${VANTOLI_OPTIONS:-} </dev/null 2>"$work/app.err" &
-  app_pid=$!
-  if timeout 10 xdotool search --sync --name '^vantoli$' >/dev/null 2>&1; then
+  # shellcheck disable=SC2086  # the options, split into words
+  start_app ${VANTOLI_OPTIONS:-}
+  if wait_window; then
     sleep 1
     xdotool key a
     sleep 3  # the sky, and into the white globe
     started=$(date +%s%N)
-    demo_before=$(run_nanoseconds "$app_pid")
-    server_before=$(run_nanoseconds "$xvfb_pid")
+    demo_before=$(cpu_nanoseconds "$app_pid")
+    server_before=$(cpu_nanoseconds "$xvfb_pid")
     sleep "$seconds"
-    demo_after=$(run_nanoseconds "$app_pid")
-    server_after=$(run_nanoseconds "$xvfb_pid")
+    demo_after=$(cpu_nanoseconds "$app_pid")
+    server_after=$(cpu_nanoseconds "$xvfb_pid")
     elapsed=$(($(date +%s%N) - started))
     awk -v demo=$((demo_after - demo_before)) -v server=$((server_after - server_before)) -v elapsed="$elapsed" \
       'BEGIN { printf "%.2f %.2f %.2f\n", 100 * (demo + server) / elapsed, 100 * demo / elapsed, 100 * server / elapsed }'
@@ -74,12 +49,8 @@ measure() {
     echo "window cost at $size: no window appeared" >&2
     cat "$work/app.err" >&2
   fi
-  kill -KILL "$app_pid" 2>/dev/null
-  wait "$app_pid" 2>/dev/null
-  app_pid=
-  kill "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
+  kill_app
+  stop_x
 }
 
 for size in "${sizes[@]}"; do
