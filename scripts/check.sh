@@ -3,7 +3,8 @@
 # build (the dev preset: no link-time optimisation, assertions on, warnings as
 # errors) in BUILD_DIR-dev (default build-dev/), and every unit test in it.
 # Seconds after a one-file edit. `shell` runs shellcheck over every shell
-# script (warnings and errors; the 10-unit suite runs it).
+# script: its warnings and errors, and a sourced file that is missing (the
+# 10-unit suite runs it).
 #   scripts/check.sh [format] [build] [test] [shell]   (default: the first three, in that order)
 # ctest --test-dir build-dev -R NAME runs single tests after it.
 set -euo pipefail
@@ -34,6 +35,7 @@ for part in "$@"; do
       # The scripts are the files named *.sh and those whose first line runs a
       # shell, tracked or new; each is read from the checkout's top, where its
       # `# shellcheck source=` lines point.
+      mkdir -p "$build"
       cd "$root"
       if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         git ls-files -co --exclude-standard
@@ -45,7 +47,13 @@ for part in "$@"; do
           *.sh) printf '%s\0' "$file" ;;
           *) if head -n 1 "$file" | grep -Eq '^#!.*[/ ](ba)?sh$'; then printf '%s\0' "$file"; fi ;;
         esac
-      done | xargs -0 -n 8 -P "$jobs" shellcheck -x -S warning
+      done | xargs -0 -n 8 -P "$jobs" shellcheck -x -S info -f gcc >"$build/shellcheck.txt" || true
+      # Warnings and errors fail, and so does a sourced file that is not
+      # there (a note to shellcheck, but a script that cannot start).
+      if grep -E ': (warning|error): |\[SC1091\]' "$build/shellcheck.txt"; then
+        echo "check.sh: shellcheck -S warning finds the faults above" >&2
+        exit 1
+      fi
       echo "check.sh: every shell script passes shellcheck"
       ;;
     *) echo "usage: scripts/check.sh [format] [build] [test] [shell]" >&2; exit 2 ;;

@@ -2,6 +2,7 @@
 # Every GoogleTest suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the asan preset) in BUILD_DIR-asan, assertions
 # on; the first report fails the run.
+# shellcheck source=tests/suites/lib.sh
 . "$(dirname "$0")/lib.sh"
 build=$BUILD_DIR-asan
 need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build

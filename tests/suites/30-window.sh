@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window end to end under Xvfb, with the release build: the scripts of
 # tests/e2e/scripts.txt marked "window".
+# shellcheck source=tests/suites/lib.sh
 . "$(dirname "$0")/lib.sh"
 mapfile -t scripts < <(e2e_scripts window)
 need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build window e2e saver

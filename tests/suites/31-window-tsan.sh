@@ -3,6 +3,7 @@
 # its own X clients): the window's unit tests, then the end-to-end scripts of
 # tests/e2e/scripts.txt marked "tsan", those that exercise the window's threads.
 # It builds only in its own folder, so it runs beside the suites of the release build.
+# shellcheck source=tests/suites/lib.sh
 . "$(dirname "$0")/lib.sh"
 mapfile -t scripts < <(e2e_scripts tsan)
 # The window's unit tests: the two threads of its handshake, without X.

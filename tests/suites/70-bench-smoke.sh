@@ -4,6 +4,7 @@
 # workload's own checks hold (the floor's picture equals the program's, no
 # allocation while globes are drawn, no memory growth in the soak beyond a few
 # pages touched late); it asserts no timing.
+# shellcheck source=tests/suites/lib.sh
 . "$(dirname "$0")/lib.sh"
 bench=$BUILD_DIR/bench
 need "packages" "$VANTOLI_ROOT/scripts/deps.sh" build bench
