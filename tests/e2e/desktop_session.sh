@@ -64,9 +64,13 @@ gone_within() {
 
 # The D-Bus processes that know this display: an autolaunched bus is tied to
 # the display it was started for. The test's own bus is started without one.
+# One started before this X server knew another server of the same number,
+# not this one: it is left out.
 dbus_on_display() {
-  local pid
+  local pid since
+  since=$(awk '{print $22}' "/proc/$xvfb_pid/stat")
   for pid in $(pgrep -x dbus-launch) $(pgrep -x dbus-daemon); do
+    [ "$(awk '{print $22}' "/proc/$pid/stat" 2>/dev/null || echo 0)" -ge "$since" ] || continue
     tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
   done
 }
@@ -77,6 +81,7 @@ expect_no_dbus_left() {
     pass "$1: no dbus-launch or dbus-daemon outlives it"
   else
     fail "$1: left running:"
+    left=${left% }
     ps -o pid=,args= -p "${left// /,}" | sed 's/^/     | /'
     # shellcheck disable=SC2086
     kill $left 2>/dev/null
