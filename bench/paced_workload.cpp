@@ -4,7 +4,7 @@
 #include "bench/paced_workload.h"
 
 #include "demo/program.h"
-#include "platform/pace/pace_clock.h"
+#include "platform/pace/pacer.h"
 #include "services/machine.h"
 
 #include <sys/resource.h>
@@ -18,11 +18,6 @@ namespace vantoli::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double seconds_of(Clock::time_point moment)
-{
-    return std::chrono::duration<double>(moment.time_since_epoch()).count();
-}
 
 double cpu_seconds()
 {
@@ -39,35 +34,37 @@ struct Stop {};
 // stops `seconds` after the first globe is complete.
 class PacedMachine final : public Machine {
 public:
-    static constexpr std::uint32_t kPaceAttention = 1u << 8;
-
     PacedMachine(double speed, double seconds)
         : m_speed(speed)
         , m_seconds(seconds)
     {
     }
 
-    void start() override
-    {
-        m_pace.emplace(m_speed, PaintedWork{}, seconds_of(Clock::now()));
-        raise_attention(kPaceAttention);
-    }
+    void start() override { m_pace.emplace(m_speed, PaintedWork{}); }
 
     std::int32_t hundredths_since_midnight() override { return 12 * 3600 * 100; }
 
     void wait_for_input() override
     {
-        press_key(Key{'a', 30});
-        m_pace->restart(seconds_of(Clock::now()));
+        m_pace->wait([] { press_key(Key{'a', 30}); });
     }
 
     void attend(std::uint32_t) override
     {
-        raise_attention(kPaceAttention);
-        const PaintedWork work = painted_work();
-        if (m_pace->idle(work))
-            return;
-        const Clock::time_point now = Clock::now();
+        if (!m_pace->idle_step())
+            measure(Clock::now());
+        m_pace->rest([](Clock::time_point until) {
+            std::this_thread::sleep_until(until);
+            return true;
+        });
+    }
+
+    PacedRun result() const { return m_result; }
+
+private:
+    // Takes the figures at the first globe, and stops the run `seconds` later.
+    void measure(Clock::time_point now)
+    {
         if (!m_first_globe && line_count() >= demo::kLinesPerGlobe) {
             m_first_globe = now;
             m_lines_at_first = line_count();
@@ -82,17 +79,11 @@ public:
             m_result.cpu_seconds = cpu_seconds() - m_result.cpu_seconds;
             throw Stop{};
         }
-        if (const auto until = m_pace->rest_until(work, seconds_of(now)))
-            std::this_thread::sleep_until(
-                Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*until))));
     }
 
-    PacedRun result() const { return m_result; }
-
-private:
     const double m_speed;
     const double m_seconds;
-    std::optional<pace::PacedRest> m_pace;
+    std::optional<pace::Pacer> m_pace;
     std::optional<Clock::time_point> m_first_globe;
     std::uint64_t m_lines_at_first = 0;
     PacedRun m_result;

@@ -4,6 +4,8 @@
 
 #include "demo_support.h"
 #include "platform/pace/pace_clock.h"
+#include "platform/pace/pacer.h"
+#include "services/check_events.h"
 #include "services/display.h"
 #include "services/keyboard_events.h"
 #include "tests/test_machines.h"
@@ -11,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantoli::demo_tests {
@@ -147,30 +151,30 @@ TEST(PaceClock, ChargesOnlyWhatIsNew)
     EXPECT_NEAR(clock.charge({60'000, 11, 0}), 20'088.0 / 129'600, 1e-15);
 }
 
-// Against real time: a rest lasts until the paced time has passed; a short one
-// is skipped but kept in the account; a machine far behind makes up at most a
-// quarter of a second; after a new anchor nothing is made up.
+// Against real time: a rest lasts until the paced time has passed; a machine
+// far behind makes up at most a quarter of a second; after a new anchor
+// nothing is made up.
 TEST(RealTimePace, RestsUntilThePacedTimeHasPassed)
 {
     constexpr double kFill = 10'000.0 / 129'600;  // 77 ms at speed 2
-    constexpr double kLine = 88.0 / 129'600;      // 0.68 ms, too short to sleep for
+    constexpr double kLine = 88.0 / 129'600;      // 0.68 ms
     struct Step {
         const char* what;
         double anchor;  // a new anchor first, or NaN
         PaintedWork totals;
         double now;
-        std::optional<double> rest_until;
+        double rest_until;
     };
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Step> steps = {
         {"a fill on time", 100, {10'000, 0, 0}, 100, 100 + kFill},
-        {"a line is too short to rest for", kNone, {10'000, 11, 0}, 100 + kFill, std::nullopt},
-        {"six lines make the rest worth it", kNone, {10'000, 66, 0}, 100 + kFill, 100 + kFill + 6 * kLine},
+        {"a line", kNone, {10'000, 11, 0}, 100 + kFill, 100 + kFill + kLine},
+        {"five lines more", kNone, {10'000, 66, 0}, 100 + kFill, 100 + kFill + 6 * kLine},
         {"a late step rests for what is left", kNone, {20'000, 66, 0}, 100.1, 100 + 2 * kFill + 6 * kLine},
-        {"ten seconds late: only a quarter second is made up", kNone, {30'000, 66, 0}, 110, std::nullopt},
-        {"still catching up", kNone, {40'000, 66, 0}, 110, std::nullopt},
-        {"still catching up", kNone, {50'000, 66, 0}, 110, std::nullopt},
-        {"still catching up", kNone, {60'000, 66, 0}, 110, std::nullopt},
+        {"ten seconds late: only a quarter second is made up", kNone, {30'000, 66, 0}, 110, 110 - 0.25},
+        {"still catching up", kNone, {40'000, 66, 0}, 110, 110 - 0.25 + kFill},
+        {"still catching up", kNone, {50'000, 66, 0}, 110, 110 - 0.25 + 2 * kFill},
+        {"still catching up", kNone, {60'000, 66, 0}, 110, 110 - 0.25 + 3 * kFill},
         {"caught up: the quarter second lasted four fills", kNone, {70'000, 66, 0}, 110, 110 - 0.25 + 4 * kFill},
         {"after a wait for a key, a fresh anchor", 200, {80'000, 66, 0}, 200, 200 + kFill},
     };
@@ -179,44 +183,168 @@ TEST(RealTimePace, RestsUntilThePacedTimeHasPassed)
         SCOPED_TRACE(step.what);
         if (step.anchor == step.anchor)
             pace.anchor(step.anchor);
-        const std::optional<double> rest = pace.rest_until(step.totals, step.now);
-        ASSERT_EQ(rest.has_value(), step.rest_until.has_value());
-        if (rest) {
-            EXPECT_NEAR(*rest, *step.rest_until, 1e-9);
-        }
+        EXPECT_NEAR(pace.rest_until(step.totals, step.now), step.rest_until, 1e-9);
     }
 }
 
-// The rest the window and the page share: the work painted before it began is
-// not charged; a check that finds nothing new and no rest left has nothing to
-// do; a rest not yet over is the same rest at the next check, and gone once its
-// moment has passed; a restart (a wait for a person, or F1 or F2 cutting the
-// rest short) drops the rest and charges only what comes after.
-TEST(PacedRest, KeepsOneRestAcrossChecks)
+// The protocol a paced machine keeps (platform/pace/pacer.h), on the real
+// services with a machine that lets the test drive every check.
+class PacerTest : public ::testing::Test {
+protected:
+    using Clock = pace::Clock;
+
+    void SetUp() override { attach_machine(m_machine); }
+
+    static Clock::time_point at(double seconds)
+    {
+        return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+    }
+    static bool pace_bit_raised() { return (attention::word.load() & pace::kPaceAttention) != 0; }
+    // A fill of the whole screen, 307,200 pixels, in another colour each
+    // time: capped at 0.2 s.
+    static void fill_the_screen()
+    {
+        static int colour = 9;
+        colour = colour == 9 ? 10 : 9;
+        border_fill(320, 240, colour);
+    }
+
+    QuietMachine m_machine;
+};
+
+// The rest the machines share: the work painted before it began is not
+// charged; a check that finds nothing new and no rest left has nothing to do;
+// a rest not yet over is the same rest at the next check, and gone once its
+// moment has passed; a rest under the shortest sleep is not slept but stays
+// in the account; a restart drops the rest and charges only what comes after.
+TEST_F(PacerTest, KeepsOneRestAcrossChecks)
 {
-    constexpr double kFill = 10'000.0 / 129'600;  // 77 ms at speed 2
+    constexpr double kFillSeconds = 10'000.0 / 129'600;
+    constexpr double kLine = 88.0 / 129'600;  // 0.68 ms: no sleep is that short
     const PaintedWork before{50'000, 500, 80};
-    pace::PacedRest rest(2, before, 100);
-    EXPECT_TRUE(rest.idle(before));
-    EXPECT_FALSE(rest.rest_until(before, 100).has_value()) << "what was painted before the pace is not charged";
+    pace::Pacer pacer(2, before, at(100));
+    EXPECT_FALSE(pacer.next_rest(before, at(100)).has_value()) << "what was painted before the pace is not charged";
 
     const PaintedWork fill{60'000, 500, 80};
-    EXPECT_FALSE(rest.idle(fill));
-    ASSERT_EQ(rest.rest_until(fill, 100), std::optional(100 + kFill));
-    EXPECT_FALSE(rest.idle(fill)) << "a rest is left to take";
-    EXPECT_EQ(rest.rest_until(fill, 100.01), std::optional(100 + kFill)) << "the same rest, not charged again";
-    EXPECT_FALSE(rest.rest_until(fill, 100 + kFill).has_value()) << "its moment has come";
-    EXPECT_TRUE(rest.idle(fill));
-    EXPECT_NEAR(rest.paced(), kFill, 1e-12);
+    const auto first = pacer.next_rest(fill, at(100));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NEAR(std::chrono::duration<double>(*first - at(100)).count(), kFillSeconds, 1e-6);
+    EXPECT_EQ(pacer.next_rest(fill, at(100.01)), first) << "the same rest, not charged again";
+    EXPECT_FALSE(pacer.next_rest(fill, *first).has_value()) << "its moment has come";
+    EXPECT_NEAR(pacer.paced(), kFillSeconds, 1e-12);
 
-    const PaintedWork next{70'000, 500, 80};
-    ASSERT_EQ(rest.rest_until(next, 100.1), std::optional(100 + 2 * kFill));
-    rest.restart(500);  // a key ended the rest at once, or a person kept the program waiting
-    EXPECT_TRUE(rest.idle(next));
-    EXPECT_FALSE(rest.rest_until(next, 500).has_value());
-    const PaintedWork after{80'000, 500, 80};
-    ASSERT_TRUE(rest.rest_until(after, 500).has_value());
-    EXPECT_NEAR(*rest.rest_until(after, 500), 500 + kFill, 1e-9) << "nothing of the time before the restart is made up";
+    // Lines of 0.68 ms each: not worth a sleep until fifteen of them add up
+    // to more than 10 ms.
+    PaintedWork lines = fill;
+    const Clock::time_point now = *first;
+    int slept_after = 0;
+    for (int line = 1; line <= 20 && slept_after == 0; ++line) {
+        lines.stroke_pixels += 11;
+        if (pacer.next_rest(lines, now))
+            slept_after = line;
+    }
+    EXPECT_EQ(slept_after, 15) << "short rests add up to one sleep";
+    EXPECT_NEAR(pacer.paced(), kFillSeconds + 15 * kLine, 1e-12);
+
+    const PaintedWork next{70'000, 515, 80};
+    ASSERT_TRUE(pacer.next_rest(next, at(100.2)).has_value());
+    pacer.restart(at(500));  // a key ended the rest at once, or a person kept the program waiting
+    EXPECT_FALSE(pacer.next_rest(next, at(500)).has_value());
+    const PaintedWork after{80'000, 515, 80};
+    const auto fresh = pacer.next_rest(after, at(500));
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_NEAR(std::chrono::duration<double>(*fresh - at(500)).count(), kFillSeconds, 1e-6)
+        << "nothing of the time before the restart is made up";
+}
+
+// rest() sleeps by the machine's own sleep until the pace allows the next
+// step, and not at all after a step that drew nothing. A sleep that wakes
+// early on purpose is slept again; one cut short by an ordinary key leaves
+// the rest for the next check; one cut short by F1 or F2 drops it.
+TEST_F(PacerTest, RestSleepsByTheMachinesSleepAndAKeyCutsIt)
+{
+    enable_key_trap(TrapKey::F1);
+    pace::Pacer pacer(2, painted_work());
+    EXPECT_TRUE(pace_bit_raised());
+    std::vector<Clock::time_point> sleeps;
+    const auto sleep_through = [&](Clock::time_point until) {
+        sleeps.push_back(until);
+        return true;
+    };
+
+    EXPECT_TRUE(pacer.rest(sleep_through));
+    EXPECT_TRUE(sleeps.empty()) << "nothing drawn, nothing to rest for";
+
+    fill_the_screen();
+    const Clock::time_point before = Clock::now();
+    int calls = 0;
+    EXPECT_TRUE(pacer.rest([&](Clock::time_point until) {
+        sleeps.push_back(until);
+        if (++calls > 1)  // the first wake is early, on purpose: the rest goes on
+            std::this_thread::sleep_until(until);
+        return true;
+    }));
+    ASSERT_EQ(sleeps.size(), 2u);
+    EXPECT_EQ(sleeps[0], sleeps[1]) << "woken early, the same rest again";
+    EXPECT_GT(sleeps[0] - before, std::chrono::milliseconds(150));
+    EXPECT_LT(sleeps[0] - before, std::chrono::milliseconds(250));
+
+    // An ordinary key cuts the sleep: the rest is still there at the next check.
+    sleeps.clear();
+    fill_the_screen();
+    EXPECT_FALSE(pacer.rest([&](Clock::time_point until) {
+        sleeps.push_back(until);
+        return false;
+    }));
+    ASSERT_EQ(sleeps.size(), 1u);
+    const Clock::time_point left = sleeps[0];
+    sleeps.clear();
+    EXPECT_FALSE(pacer.rest([&](Clock::time_point until) {
+        sleeps.push_back(until);
+        return false;
+    }));
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_EQ(sleeps[0], left) << "after an ordinary key, the rest that was left";
+
+    // F1 cuts it: the rest is dropped, and the pace counts afresh.
+    press_key(Key{0, kScanF1});
+    ASSERT_TRUE(trap_press_waiting());
+    sleeps.clear();
+    EXPECT_FALSE(pacer.rest([&](Clock::time_point until) {
+        sleeps.push_back(until);
+        return false;
+    }));
+    sleeps.clear();
+    EXPECT_TRUE(pacer.rest(sleep_through));
+    EXPECT_TRUE(sleeps.empty()) << "after F1 no rest is left to take";
+}
+
+// The bracket around a wait for a person: the pace's bit is down during the
+// wait, so that it does not end the wait at once, and up after it; the time
+// waited is not made up afterwards. A pace that ends takes its bit with it.
+TEST_F(PacerTest, AWaitLowersTheBitAndThePaceCountsAfreshAfterIt)
+{
+    std::optional<pace::Pacer> pacer(std::in_place, 2, painted_work());
+    EXPECT_TRUE(pace_bit_raised());
+    fill_the_screen();
+    bool raised_during_wait = true;
+    pacer->wait([&] {
+        raised_during_wait = pace_bit_raised();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // longer than the fill's 0.2 s
+    });
+    const Clock::time_point after_wait = Clock::now();
+    EXPECT_FALSE(raised_during_wait);
+    EXPECT_TRUE(pace_bit_raised());
+    std::vector<Clock::time_point> sleeps;
+    EXPECT_FALSE(pacer->rest([&](Clock::time_point until) {
+        sleeps.push_back(until);
+        return false;
+    }));
+    // Counted from before the wait, the fill's rest would be over already.
+    ASSERT_EQ(sleeps.size(), 1u) << "the fill is rested for after the wait, from its end";
+    EXPECT_GT(sleeps[0] - after_wait, std::chrono::milliseconds(150));
+    pacer.reset();
+    EXPECT_FALSE(pace_bit_raised());
 }
 
 // A paced run of the program that records, frame by frame, how many globes

@@ -155,7 +155,7 @@ void HeadlessMachine::start()
 {
     arm_alarms();
     if (m_pace)
-        raise_attention(kPaceAttention);
+        m_pace->charge();
 }
 
 void HeadlessMachine::attend(std::uint32_t bits)
@@ -164,13 +164,12 @@ void HeadlessMachine::attend(std::uint32_t bits)
         ++m_checks;
     const std::uint64_t lines = line_count();
     if (m_pace) {
-        const double rested = m_pace->charge(painted_work());
+        const double rested = m_pace->charge();
         if (m_settings.seconds_limit > 0 && rested >= m_settings.seconds_limit) {
             write_paced_frames(m_settings.seconds_limit);
             throw RunStop{Outcome::Seconds};
         }
         write_paced_frames(rested);
-        raise_attention(kPaceAttention);
     }
     if (lines >= m_next_frame) {
         if (m_settings.on_frame)

@@ -5,7 +5,7 @@
 // give now; a number of globes is complete.
 
 #include "platform/headless/key_script.h"
-#include "platform/pace/pace_clock.h"
+#include "platform/pace/pacer.h"
 #include "services/machine.h"
 
 #include <cstdint>
@@ -56,7 +56,6 @@ public:
 
 private:
     static constexpr std::uint32_t kStepAttention = 1u << 8;
-    static constexpr std::uint32_t kPaceAttention = 1u << 9;  // raised again at every check of a paced run
 
     void press_due_keys();
     void write_paced_frames(double before);
@@ -68,7 +67,7 @@ private:
     std::uint64_t m_checks = 0;
     std::size_t m_counted_checks_until = 0;  // one past the last key timed by a check number
     std::uint64_t m_next_frame = 0;          // line count of the next frame
-    std::optional<pace::PaceClock> m_pace;
+    std::optional<pace::SimulatedPace> m_pace;
     std::uint64_t m_paced_frames = 0;    // frames written so far in a paced run
     std::uint64_t m_framed_version = 0;  // screen_version() in the last paced frame
 };

@@ -51,40 +51,12 @@ void RealTimePace::anchor(double now)
     m_origin = now - m_clock.now();
 }
 
-std::optional<double> RealTimePace::rest_until(const PaintedWork& totals, double now)
+double RealTimePace::rest_until(const PaintedWork& totals, double now)
 {
     const double next_step = m_origin + m_clock.charge(totals);
     if (now - next_step > kMostBehind)
         m_origin += now - next_step - kMostBehind;
-    const double moment = m_origin + m_clock.now();
-    if (moment - now < kShortestRest)
-        return std::nullopt;
-    return moment;
-}
-
-PacedRest::PacedRest(double globes_per_second, const PaintedWork& painted, double now)
-    : m_pace(globes_per_second)
-    , m_charged(painted)
-{
-    m_pace.skip_to(painted);
-    m_pace.anchor(now);
-}
-
-std::optional<double> PacedRest::rest_until(const PaintedWork& totals, double now)
-{
-    if (totals != m_charged) {
-        m_charged = totals;
-        m_until = m_pace.rest_until(totals, now);
-    }
-    if (m_until && *m_until <= now)
-        m_until.reset();
-    return m_until;
-}
-
-void PacedRest::restart(double now)
-{
-    m_pace.anchor(now);
-    m_until.reset();
+    return m_origin + m_clock.now();
 }
 
 }  // namespace vantoli::pace

@@ -9,8 +9,6 @@
 
 #include "services/machine.h"
 
-#include <optional>
-
 namespace vantoli::pace {
 
 // The cost model. A fill writes a run of pixels at a time and a line or a
@@ -68,12 +66,6 @@ public:
     // A machine that falls further behind than this forgets the rest rather
     // than racing to make it up.
     static constexpr double kMostBehind = 0.25;
-    // Rests shorter than this are not worth a sleep: the next step runs at once
-    // and the clock keeps the account. A quarter of a 60 Hz frame: no frame
-    // shows the difference, and a slow globe wakes the machine a few hundred
-    // times a second rather than once a line.
-    static constexpr double kShortestRest = 0.004;
-
     explicit RealTimePace(double globes_per_second);
 
     // From `now` on the paced time counts afresh: after a wait for a key or a
@@ -87,43 +79,12 @@ public:
     double paced() const { return m_clock.now(); }
 
     // Charges the newest work (the display's running totals). Returns the real
-    // moment the next step may run, or nothing if that is not worth a sleep.
-    std::optional<double> rest_until(const PaintedWork& totals, double now);
+    // moment the next step may run, which may have passed.
+    double rest_until(const PaintedWork& totals, double now);
 
 private:
     PaceClock m_clock;
     double m_origin = 0;  // the real moment of paced time 0
-};
-
-// The rest a paced machine takes between two steps, the window's and the page's
-// alike: the work charged so far, and the moment the next step may run. Each
-// machine sleeps until that moment as it can, in a sleep that a key ends.
-class PacedRest {
-public:
-    // A pace of `globes_per_second` from `now` (seconds on a monotonic clock);
-    // the work painted before, the display's totals `painted`, is not charged.
-    PacedRest(double globes_per_second, const PaintedWork& painted, double now);
-
-    // Whether a check has nothing to do: nothing drawn since the last charge,
-    // and no rest left to take.
-    bool idle(const PaintedWork& totals) const { return totals == m_charged && !m_until; }
-
-    // Charges the newest work (the display's totals) and returns the moment the
-    // next step may run, if that is still ahead of `now`.
-    std::optional<double> rest_until(const PaintedWork& totals, double now);
-
-    // The pace counts afresh from `now`, with no rest left: after a wait for a
-    // person, and when F1 or F2 cuts a rest short, so that the time not rested
-    // is not made up later.
-    void restart(double now);
-
-    // Seconds of paced time charged so far.
-    double paced() const { return m_pace.paced(); }
-
-private:
-    RealTimePace m_pace;
-    PaintedWork m_charged;          // the totals the pace last charged
-    std::optional<double> m_until;  // when the next step may run
 };
 
 }  // namespace vantoli::pace

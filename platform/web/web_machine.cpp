@@ -6,6 +6,7 @@
 #include "services/machine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace vantoli::web {
@@ -22,11 +23,6 @@ constexpr double kFrameMs = 16;
 // browser about as much whatever it holds: thirty a second still show the
 // lines being drawn, at half the cost of sixty.
 constexpr double kPacedFrameMs = 1000.0 / 30;
-
-double now_seconds()
-{
-    return web_now_ms() / 1000;
-}
 
 }  // namespace
 
@@ -57,8 +53,7 @@ void WebMachine::follow_speed()
     m_speed = speed;
     m_pace.reset();
     if (speed > 0) {
-        m_pace.emplace(speed, painted_work(), now_seconds());  // what was drawn before is not charged
-        raise_attention(kPaceAttention);
+        m_pace.emplace(speed, painted_work());  // what was drawn before is not charged
     }
 }
 
@@ -68,12 +63,9 @@ void WebMachine::follow_speed()
 // what is left.
 void WebMachine::rest()
 {
-    for (;;) {
+    const bool rested = m_pace->rest([this](pace::Clock::time_point until) {
         const double now_ms = web_now_ms();
-        const std::optional<double> until = m_pace->rest_until(painted_work(), now_ms / 1000);
-        if (!until)
-            return;
-        const double until_ms = *until * 1000;
+        const double until_ms = now_ms + std::chrono::duration<double, std::milli>(until - pace::Clock::now()).count();
         const bool changed = !m_presented || screen_version() != m_presented_version;
         if (changed && now_ms - m_presented_ms >= kPacedFrameMs) {
             present();
@@ -84,18 +76,14 @@ void WebMachine::rest()
         // frame, however many steps it holds.
         const double frame_ms = m_presented_ms + kPacedFrameMs;
         const double wake_ms = changed && now_ms < frame_ms ? frame_ms : std::max(until_ms, frame_ms);
-        if (!web_pace_sleep(wake_ms - now_ms)) {
-            // A new speed applies at once. F1 or F2 cuts the rest short: its
-            // handler runs at once, and the time not rested is not charged
-            // later. After any other key the next check rests again for what
-            // is left.
-            follow_speed();
-            if (m_pace && trap_press_waiting())
-                m_pace->restart(now_seconds());
-            return;
-        }
+        if (!web_pace_sleep(wake_ms - now_ms))
+            return false;
         m_last_yield_ms = web_now_ms();
-    }
+        return true;
+    });
+    // A key or a new speed ended the rest: a new speed applies at once.
+    if (!rested)
+        follow_speed();
 }
 
 // The page's local time of day, or the test hook's fixed one.
@@ -140,17 +128,19 @@ void WebMachine::attend(std::uint32_t bits)
         if (m_hold_lines != 0 && line_count() >= m_hold_lines) {
             m_hold_lines = 0;
             present();
-            lower_attention(kPaceAttention);  // raised again below when paced
-            while (!input_waiting())
-                web_wait_for_key(0);
+            const auto hold = [] {
+                while (!input_waiting())
+                    web_wait_for_key(0);
+            };
+            if (m_pace)
+                m_pace->wait(hold);
+            else
+                hold();
         }
         arm_line_alarm();
     }
-    if (m_pace) {
-        raise_attention(kPaceAttention);
-        if (m_pace->idle(painted_work()))
-            return;  // a step that drew nothing: nothing to charge, and no need to look at the time
-    }
+    if (m_pace && m_pace->idle_step())
+        return;  // a step that drew nothing: nothing to charge, and no need to look at the time
     if (web_now_ms() - m_last_yield_ms >= kFrameMs) {
         present();
         m_presented_ms = web_now_ms();
@@ -167,17 +157,16 @@ void WebMachine::attend(std::uint32_t bits)
 void WebMachine::wait_for_input()
 {
     present();
+    const auto wait = [] {
+        if (!input_waiting())
+            web_wait_for_key(running_handler() == TrapKey::F2 ? 1 : 0);
+    };
     if (m_pace)
-        lower_attention(kPaceAttention);  // the pace's own bit would end the wait at once
-    if (!input_waiting())
-        web_wait_for_key(running_handler() == TrapKey::F2 ? 1 : 0);
+        m_pace->wait(wait);
+    else
+        wait();
     m_last_yield_ms = web_now_ms();
-    // The time spent waiting for a person is not made up afterwards.
     follow_speed();
-    if (m_pace) {
-        raise_attention(kPaceAttention);
-        m_pace->restart(now_seconds());
-    }
 }
 
 }  // namespace vantoli::web

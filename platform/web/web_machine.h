@@ -8,7 +8,7 @@
 // for the time the pace clock charges, in a browser sleep that a key or a new
 // speed ends at once.
 
-#include "platform/pace/pace_clock.h"
+#include "platform/pace/pacer.h"
 #include "services/framebuffer.h"
 #include "services/machine.h"
 
@@ -34,8 +34,6 @@ public:
     void present();
 
 private:
-    static constexpr std::uint32_t kPaceAttention = 1u << 8;  // raised again at every check while paced
-
     void arm_line_alarm();
     void follow_speed();
     void rest();
@@ -47,7 +45,7 @@ private:
     double m_last_yield_ms = 0;
     double m_presented_ms = 0;
     double m_speed = 0;
-    std::optional<pace::PacedRest> m_pace;
+    std::optional<pace::Pacer> m_pace;
 };
 
 }  // namespace vantoli::web

@@ -55,7 +55,7 @@ void FrameExchange::wait_for_input(bool paused)
         throw ProgramEnd{};
 }
 
-void FrameExchange::pace_until(Clock::time_point deadline)
+bool FrameExchange::pace_until(Clock::time_point deadline)
 {
     std::unique_lock lock(m_mutex);
     const std::uint64_t presses = m_presses;
@@ -73,8 +73,10 @@ void FrameExchange::pace_until(Clock::time_point deadline)
         const Clock::time_point now = Clock::now();
         if (m_program_rests)
             offer_frame(now);
-        if (now >= deadline || m_presses != presses || trap_press_waiting())
-            return;
+        if (m_presses != presses || trap_press_waiting())
+            return false;
+        if (now >= deadline)
+            return true;
         // A screen held back goes out when its frame period is over.
         const Clock::time_point wake = m_frame_held ? std::min(deadline, m_next_offer) : deadline;
         m_program_sleep.wait_until(lock, wake, disturbed);

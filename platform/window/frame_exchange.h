@@ -68,11 +68,11 @@ public:
     // pause's, which the window may say in its title. Throws ProgramEnd on a close.
     void wait_for_input(bool paused = false);
     // The paced sleep between two steps: sleeps until `deadline`, serving frame
-    // requests meanwhile, and returns early once a key is pressed or a trap press
-    // waits for check_events. A program that rests also hands the window each
+    // requests meanwhile, and returns early, with false, once a key is pressed or
+    // a trap press waits for check_events. A program that rests also hands the window each
     // changed screen here, at most once a resting frame period, and wakes it. Throws
     // ProgramEnd on a close.
-    void pace_until(Clock::time_point deadline);
+    bool pace_until(Clock::time_point deadline);
     // The program is over; the window stops once it sees this.
     void finish(ProgramOutcome outcome);
 

@@ -3,7 +3,7 @@
 // The program's side of the window: the machine the program runs on, and the
 // thread it runs in.
 
-#include "platform/pace/pace_clock.h"
+#include "platform/pace/pacer.h"
 #include "platform/window/frame_exchange.h"
 #include "services/machine.h"
 
@@ -11,12 +11,6 @@
 #include <optional>
 
 namespace vantoli::window {
-
-// Raised again at every check while the machine keeps a pace, so that it sees
-// each drawing operation as it is done.
-inline constexpr std::uint32_t kPaceAttention = 1u << 10;
-static_assert((kPaceAttention & ~kMachineAttention) == 0 &&
-              (kPaceAttention & (kFrameAttention | kCloseAttention)) == 0);
 
 // The clock, and the exchange for frames, waits and the close. At a speed
 // (globes a second; 0: full speed) the machine rests after each drawing
@@ -38,12 +32,10 @@ public:
     void attend(std::uint32_t bits) override;
 
 private:
-    void rest();
-
     FrameExchange& m_exchange;
     const double m_speed;
     const std::optional<std::int32_t> m_clock;
-    std::optional<pace::PacedRest> m_pace;
+    std::optional<pace::Pacer> m_pace;
 };
 
 // The body of the program's thread: runs `program` on `machine` and tells the
