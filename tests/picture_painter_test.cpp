@@ -369,5 +369,40 @@ TEST(PicturePainter, NoPaintReachesBeyondTheRows)
     }
 }
 
+// The layout step of a window: a new size, scaling, filter or set of colours
+// (a surface of another format) lays the picture out anew, and the same ones
+// again keep the layout, so that only the changes are painted.
+TEST(PicturePainter, FitLaysOutAnewOnlyWhenSomethingChanged)
+{
+    PicturePainter painter;
+    TargetPalette other_colours = argb_palette();
+    other_colours[1] = 0x000000AA;
+    struct Step {
+        const char* what;
+        int width;
+        int height;
+        Scaling scaling;
+        Filter filter;
+        const TargetPalette& colours;
+        bool anew;
+    };
+    const TargetPalette colours = argb_palette();
+    const Step steps[] = {
+        {"the first layout", 1920, 1080, Scaling::fit, Filter::sharp, colours, true},
+        {"the same again", 1920, 1080, Scaling::fit, Filter::sharp, colours, false},
+        {"one pixel wider", 1921, 1080, Scaling::fit, Filter::sharp, colours, true},
+        {"whole factors: another place", 1921, 1080, Scaling::integer, Filter::sharp, colours, true},
+        {"another filter", 1921, 1080, Scaling::integer, Filter::nearest, colours, true},
+        {"other colours", 1921, 1080, Scaling::integer, Filter::nearest, other_colours, true},
+        {"all the same", 1921, 1080, Scaling::integer, Filter::nearest, other_colours, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(painter.fit(step.width, step.height, step.scaling, step.filter, step.colours), step.anew);
+        EXPECT_TRUE(
+            painter.laid_out_for(step.width, step.height, place_picture(step.width, step.height, step.scaling)));
+    }
+}
+
 }  // namespace
 }  // namespace vantoli::window

@@ -110,6 +110,7 @@ void PicturePainter::lay_out(int width, int height, PictureRect place, Filter fi
     m_width = width;
     m_height = height;
     m_place = place;
+    m_filter = filter;
     m_colours = colours;
     m_columns = scale_taps(kScreenWidth, place.width, filter);
     m_rows = scale_taps(kScreenHeight, place.height, filter);
@@ -122,6 +123,15 @@ void PicturePainter::lay_out(int width, int height, PictureRect place, Filter fi
 bool PicturePainter::laid_out_for(int width, int height, PictureRect place) const
 {
     return width == m_width && height == m_height && place == m_place;
+}
+
+bool PicturePainter::fit(int width, int height, Scaling scaling, Filter filter, const TargetPalette& colours)
+{
+    const PictureRect place = place_picture(width, height, scaling);
+    if (laid_out_for(width, height, place) && filter == m_filter && colours == m_colours)
+        return false;
+    lay_out(width, height, place, filter, colours);
+    return true;
 }
 
 std::span<const PictureRect> PicturePainter::paint_all(const Framebuffer& frame, PixelTarget target)

@@ -55,6 +55,11 @@ public:
     // filtered and its colours. The next paint must be paint_all.
     void lay_out(int width, int height, PictureRect place, Filter filter, const TargetPalette& colours);
     bool laid_out_for(int width, int height, PictureRect place) const;
+    // The layout step of a target that may change: lays the picture out for a
+    // target of `width` x `height`, placed by `scaling`, unless it is laid out
+    // so already with that filter and those colours. True when it laid it out
+    // anew: the next paint must be paint_all.
+    bool fit(int width, int height, Scaling scaling, Filter filter, const TargetPalette& colours);
     // The picture as the target shows it since the last paint.
     const Framebuffer& painted() const { return *m_painted; }
 
@@ -77,6 +82,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     PictureRect m_place;
+    Filter m_filter = Filter::sharp;
     TargetPalette m_colours{};
     std::vector<ScaleTap> m_columns;  // one per column of the placed picture
     std::vector<ScaleTap> m_rows;
