@@ -119,12 +119,12 @@ for output in HEADLESS-1 HEADLESS-2 HEADLESS-3; do
   esac)" none "--saver covers $output with the sky"
 done
 if kill -0 "$app_pid" 2>/dev/null; then pass "--saver runs on while nobody types"; else fail "--saver ended by itself"; fi
-# wtype brings a keyboard of its own, which comes and goes with it: a key it
-# types before the saver has that keyboard's object is lost, as no real
-# keyboard's is. So a key a second, until the saver ends.
-for _ in $(seq 10); do
-  "${as_user[@]}" "${session[@]}" wtype a
-  sleep 1
+# wtype brings a keyboard of its own, which comes and goes with it: it waits
+# a second before its key, so that the saver has taken that keyboard first, as
+# it has any real one; and tries again should a slow saver not have.
+for _ in 1 2 3; do
+  "${as_user[@]}" "${session[@]}" wtype -s 1000 a
+  sleep 0.5
   kill -0 "$app_pid" 2>/dev/null || break
 done
 expect_end "--saver: a key ends it" 0
@@ -161,8 +161,8 @@ track "$idle_pid"
 expect_sky HEADLESS-2 idle 1440x1080+240+0 none "swayidle -w timeout 1 'vantoli --saver' starts the saver"
 saver=$(pgrep -P "$swayidle_pid" | head -n 1)
 if [ -n "$saver" ]; then
-  for _ in $(seq 10); do
-    "${as_user[@]}" "${session[@]}" wtype a
+  for _ in 1 2 3; do
+    "${as_user[@]}" "${session[@]}" wtype -s 1000 a
     sleep 0.5
     kill -0 "$saver" 2>/dev/null || break
   done
