@@ -246,8 +246,9 @@ EOF
   chmod 0755 "$mate/session.sh"
   chown -R nobody "$mate/home"
   chmod 0777 "$mate"
+  # In a process group of its own: whatever the session's services start goes with it.
   # shellcheck disable=SC2016 # the inner shell expands its own arguments
-  unshare --mount --propagation private sh -c 'mount --bind "$1/hacks" /usr/libexec/xscreensaver && shift && exec "$@"' \
+  setsid unshare --mount --propagation private sh -c 'mount --bind "$1/hacks" /usr/libexec/xscreensaver && shift && exec "$@"' \
     sh "$mate" runuser -u nobody -- env -u DBUS_SESSION_BUS_ADDRESS HOME="$mate/home" MATE="$mate" DISPLAY="$DISPLAY" \
     XDG_CURRENT_DESKTOP=MATE XDG_DATA_DIRS="$mate/share:/usr/share" GSETTINGS_BACKEND=keyfile \
     dbus-run-session -- "$mate/session.sh" >"$mate/session.log" 2>&1 &
@@ -272,6 +273,7 @@ EOF
   touch "$mate/stop"
   wait "$session_pid" 2>/dev/null
   untrack "$session_pid"
+  kill -TERM -- "-$session_pid" 2>/dev/null
   stop_x
 fi
 
@@ -327,10 +329,13 @@ else
     mkdir -p "$work/xscreensaver-config"
     cp "$source_root/packaging/screensaver/vantoli.xml" "$work/xscreensaver-config/"
     chmod -R a+rX "$work/xscreensaver-config"
+    # In a process group and a session bus of its own, so that everything it
+    # starts (its preview, the accessibility bus GTK asks for) ends with it.
     # shellcheck disable=SC2016 # the inner shell expands its own arguments
-    unshare --mount --propagation private sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' \
+    setsid unshare --mount --propagation private \
+      sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' \
       sh "$work/xscreensaver-config" runuser -u nobody -- env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" \
-      DISPLAY="$DISPLAY.0" PATH="$work/bin:$PATH" xscreensaver-settings >"$work/settings.log" 2>&1 &
+      DISPLAY="$DISPLAY.0" PATH="$work/bin:$PATH" dbus-run-session -- xscreensaver-settings >"$work/settings.log" 2>&1 &
     settings_pid=$!
     track "$settings_pid"
     dialog=$(DISPLAY=$DISPLAY.0 timeout 20 xdotool search --sync --onlyvisible --name '^XScreenSaver: Vantoli Settings$' 2>/dev/null | head -n 1)
@@ -354,7 +359,9 @@ else
     else
       fail "its preview runs no vantoli:"; show_file "$work/settings.log" 5
     fi
-    stop "$settings_pid"
+    untrack "$settings_pid"
+    kill -TERM -- "-$settings_pid" 2>/dev/null
+    wait "$settings_pid" 2>/dev/null
   fi
   stop_x
 fi
