@@ -16,6 +16,15 @@ pointer=$(dirname "$3")/vantoli-wlpointer  # beside the X probe
 # shellcheck source=tests/e2e/lib/sway.sh
 . "$(dirname "$0")/lib/sway.sh"
 
+# The programs run as sway's user, who may not see into the build's folder (a
+# build under /root, as in the fresh-machine check): they run from copies that
+# anyone may read.
+chmod 0755 "$work"
+mkdir "$work/bin"
+cp "$app" "$work/bin/vantoli" && app=$work/bin/vantoli
+if [ -x "$pointer" ]; then cp "$pointer" "$work/bin/" && pointer=$work/bin/vantoli-wlpointer; fi
+chmod -R a+rX "$work/bin"
+
 # HEADLESS-1 and -2 at two sizes; HEADLESS-3, made while the wallpaper runs,
 # at scale 2: 960x720 in the compositor's units, 1920x1440 real pixels, 3 times
 # the picture. A client that ignored the scale would draw 960x720 at 1.5 times,
