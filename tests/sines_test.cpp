@@ -55,29 +55,55 @@ TEST(Sines, EveryMultipleOfSixDegreesStaysRemembered)
     for (int degrees = 0; degrees <= 360; degrees += 6) {
         SCOPED_TRACE("degrees " + std::to_string(degrees));
         const double stored = static_cast<float>(static_cast<double>(degrees) * DEGREE_FACTOR);
-        EXPECT_TRUE(detail::sine_memo.holds(stored));
+        EXPECT_TRUE(detail::single_sine_memo.holds(static_cast<float>(stored)));
         expect_exact(stored);
     }
 }
 
-// Three arguments of one set: the oldest makes way, and each is still exactly
-// std::sin and std::cos whenever it is asked for again.
-TEST(Sines, AThirdArgumentOfASetPushesOutTheOldest)
+// Two variables' values of one slot: the later takes the slot, and each is
+// still exactly std::sin and std::cos whenever it is asked for again.
+TEST(Sines, AVariableOfATakenSlotTakesItOver)
 {
+    const float first = 2.5f;
+    float second = std::nextafter(first, 3.0f);
+    while (detail::SingleSineMemo::slot_of(std::bit_cast<std::uint32_t>(second)) !=
+           detail::SingleSineMemo::slot_of(std::bit_cast<std::uint32_t>(first)))
+        second = std::nextafter(second, 3.0f);
+    ASSERT_NE(second, 3.0f) << "no neighbour of 2.5 shares its slot";
+    expect_exact(first);
+    expect_exact(second);
+    EXPECT_FALSE(detail::single_sine_memo.holds(first));
+    EXPECT_TRUE(detail::single_sine_memo.holds(second));
+    for (int round = 0; round < 2; ++round)
+        for (const float radians : {first, second, first, first}) {
+            SCOPED_TRACE(radians);
+            expect_exact(radians);
+        }
+}
+
+// A double that no variable stores has a two-way memo of its own: of three
+// arguments of one set the oldest makes way, and each is still exactly
+// std::sin and std::cos whenever it is asked for again.
+TEST(Sines, AThirdDoubleOfASetPushesOutTheOldest)
+{
+    const auto expect_exact_double = [](double radians) {
+        EXPECT_EQ(bits(sine(radians)), bits(std::sin(radians))) << "sine";
+        EXPECT_EQ(bits(cosine(radians)), bits(std::cos(radians))) << "cosine";
+    };
     std::vector<double> same_set;
     const std::uint32_t wanted = detail::SineMemo::set_of(bits(2.5));
-    for (float radians = 2.5f; same_set.size() < 3; radians = std::nextafter(radians, 3.0f))
+    for (double radians = 2.5; same_set.size() < 3; radians = std::nextafter(radians, 3.0))
         if (detail::SineMemo::set_of(bits(radians)) == wanted)
             same_set.push_back(radians);
     for (const double radians : same_set)
-        expect_exact(radians);
+        expect_exact_double(radians);
     EXPECT_FALSE(detail::sine_memo.holds(same_set[0]));
     EXPECT_TRUE(detail::sine_memo.holds(same_set[1]));
     EXPECT_TRUE(detail::sine_memo.holds(same_set[2]));
     for (int round = 0; round < 2; ++round)
         for (const double radians : same_set) {
             SCOPED_TRACE(radians);
-            expect_exact(radians);
+            expect_exact_double(radians);
         }
 }
 
