@@ -40,12 +40,12 @@ for part in "$@"; do
       if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         git ls-files -co --exclude-standard
       else
-        find . -path ./.git -prune -o -path './build*' -prune -o -type f -print | sed 's|^\./||'
+        find . \( -path ./.git -o -path './build*' -o -name node_modules \) -prune -o -type f -print | sed 's|^\./||'
       fi | while IFS= read -r file; do
         [ -f "$file" ] || continue
         case $file in
           *.sh) printf '%s\0' "$file" ;;
-          *) if head -n 1 "$file" | grep -Eq '^#!.*[/ ](ba)?sh$'; then printf '%s\0' "$file"; fi ;;
+          *) if head -n 1 "$file" | grep -Eq '^#!.*[/ ](ba|da)?sh( |$)'; then printf '%s\0' "$file"; fi ;;
         esac
       done | xargs -0 -n 8 -P "$jobs" shellcheck -x -S info -f gcc >"$build/shellcheck.txt" || true
       # Warnings and errors fail, and so does a sourced file that is not
