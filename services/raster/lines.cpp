@@ -79,6 +79,12 @@ Trace on_screen_trace(const LineSteps& line)
             static_cast<std::uint64_t>(4 * line.b) * reciprocal};
 }
 
+#if defined(__wasm__)
+// WebAssembly's compiler keeps it out of line (it has two callers), and the
+// browser then pays a call for each of a globe's short lines.
+[[gnu::always_inline]] inline void draw_trace(Framebuffer& screen, const Trace& trace, Colour colour);
+#endif
+
 void draw_trace(Framebuffer& screen, const Trace& trace, Colour colour)
 {
     Colour* const start = screen.pixels.data() + trace.start;

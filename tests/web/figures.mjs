@@ -65,6 +65,18 @@ function cpuSeconds(pids) {
   return seconds;
 }
 
+// The main threads of the browser's page processes: their ids are the
+// processes' own, so cpuSeconds reads them as it reads a process.
+function pageMainThreads(profile) {
+  return browserProcesses(profile).filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+    } catch {
+      return false;  // the process has gone
+    }
+  }).map((pid) => `${pid}/task/${pid}`);
+}
+
 // CPU seconds used between the two readings by the processes in both: one
 // that has gone in between takes its time with it, which is not a negative.
 function cpuUsed(before, after) {
@@ -119,20 +131,26 @@ async function otherFigures(browser, server) {
   loads.sort((a, b) => a - b);
 
   // Globes a second at full speed, for each build of the page, over 5 s of
-  // animation after the first second.
+  // animation after the first second; and per second of the CPU of the page's
+  // own thread (the main thread of the browser's page processes), which a
+  // loaded machine's waits leave out, for comparing two builds.
   const fullSpeed = async (query) => {
     const page = await openPage(browser.context, server.url, `?speed=max&clock=${clock}${query}`);
     await page.keyboard.press('a');
     await page.waitForTimeout(1000);
-    const lines = await page.evaluate(async () => {
+    const pageThreads = pageMainThreads(browser.profile);
+    const cpuBefore = cpuSeconds(pageThreads);
+    const { lines, count } = await page.evaluate(async () => {
       const before = Module._web_line_count();
       const start = performance.now();
       await new Promise((resolve) => setTimeout(resolve, 5000));
-      return (Module._web_line_count() - before) / ((performance.now() - start) / 1000);
+      const count = Module._web_line_count() - before;
+      return { lines: count / ((performance.now() - start) / 1000), count };
     });
+    const cpu = cpuUsed(cpuBefore, cpuSeconds(pageThreads));
     const build = await page.evaluate(() => window.vantoliBuild);
     await page.close();
-    return { build, globes: lines / linesPerGlobe };
+    return { build, globes: lines / linesPerGlobe, perCpuSecond: count / linesPerGlobe / cpu };
   };
   const builds = [await fullSpeed(''), await fullSpeed('&build=asyncify')];
 
@@ -161,10 +179,11 @@ async function otherFigures(browser, server) {
   await page.close();
 
   console.log(`globes per second, native renderer (vantoli-render --keys a --globes 20000, best of 3): ${native.toFixed(0)}`);
-  for (const { build, globes } of builds)
+  for (const { build, globes, perCpuSecond } of builds)
     console.log(`globes per second, web page in headless Chromium, ${build} build (5 s of animation): ` +
                 `${globes.toFixed(0)}, ${(globes / native).toFixed(2)} of native` +
-                (build === 'fast' ? ' (goal: at least 0.8)' : ''));
+                (build === 'fast' ? ' (goal: at least 0.8)' : '') +
+                `; ${perCpuSecond.toFixed(0)} per CPU second of the page's thread`);
   console.log(`browser frames a second at full speed: ${speed.frames.toFixed(1)}`);
   console.log(`page load to first frame (title screen), median of 5: ${loads[2].toFixed(0)} ms ` +
               `(from ${loads[0].toFixed(0)} to ${loads[4].toFixed(0)} ms)`);
