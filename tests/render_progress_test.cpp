@@ -5,6 +5,7 @@
 #include "tests/run_program.h"
 #include "tools/progress_bar.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -156,70 +158,83 @@ protected:
 // Frames, a video and a long globe run each draw the bar on a terminal, in
 // place, and end it complete on a line of its own; stdout keeps the outcome
 // line alone. With stderr in a file the same runs print nothing there.
-TEST_F(RenderProgress, OnATerminalAndNeverElsewhere)
+struct ProgressCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* complete;  // the bar's last state
+    const char* outcome;
+};
+
+void PrintTo(const ProgressCase& test, std::ostream* out)
 {
-    struct Case {
-        const char* what;
-        std::vector<std::string> arguments;
-        const char* complete;  // the bar's last state
-        const char* outcome;
-    };
-    const Case cases[] = {
-        {"paced frames",
-         {"--keys", "a", "--globes", "2", "--speed", "2", "--fps", "10", "--frames", "frames"},
-         nullptr,
-         "outcome=globes globes=2\n"},
-        {"a video",
-         {"--keys", "a", "--speed", "2", "--seconds", "3", "--video", "clip.mkv"},
-         "90/90 frames 100%",
-         "outcome=seconds globes=2\n"},
-        {"frames every two globes",
-         {"--keys", "a", "--globes", "9", "--frames", "every", "--every", "2"},
-         "4/4 frames 100%",
-         "outcome=globes globes=9\n"},
-        {"many globes",
-         {"--keys", "a", "--globes", "100000"},
-         "100000/100000 globes 100%",
-         "outcome=globes globes=100000\n"},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.what);
-        const TerminalRun run = run_on_terminal(m_folder, test.arguments);
-        EXPECT_EQ(run.status, 0) << run.terminal;
-        EXPECT_EQ(run.out, test.outcome);
-        std::string complete = test.complete != nullptr ? test.complete : "";
-        if (complete.empty()) {
-            const auto frames = std::distance(fs::directory_iterator(m_folder / "frames"), fs::directory_iterator());
-            complete = std::to_string(frames) + "/" + std::to_string(frames) + " frames 100%";
-        }
-        EXPECT_TRUE(run.terminal.starts_with("\r[")) << run.terminal;
-        EXPECT_NE(run.terminal.find(complete), std::string::npos) << run.terminal;
-        EXPECT_NE(run.terminal.find(", took "), std::string::npos) << run.terminal;
-        // The terminal turns the bar's last newline into a carriage return and a newline.
-        EXPECT_TRUE(run.terminal.ends_with("\r\n")) << run.terminal;
-
-        for (const char* output : {"frames", "every", "clip.mkv"})
-            fs::remove_all(m_folder / output);
-        test::Launch launch;
-        launch.folder = m_folder;
-        const test::Finished in_files = test::run_program(VANTOLI_RENDER, test.arguments, launch);
-        EXPECT_EQ(in_files.status, 0) << in_files.err;
-        EXPECT_EQ(in_files.err, "");
-        EXPECT_EQ(in_files.out, test.outcome);
-        for (const char* output : {"frames", "every", "clip.mkv"})
-            fs::remove_all(m_folder / output);
-
-        // Nor on a pipe.
-        std::string piped = "cd '" + m_folder.string() + "' && '" VANTOLI_RENDER "'";
-        for (const std::string& argument : test.arguments)
-            piped += " '" + argument + "'";
-        piped += " 2>&1 >/dev/null | cat >piped.txt";
-        EXPECT_EQ(std::system(piped.c_str()), 0);
-        EXPECT_EQ(test::read_file(m_folder / "piped.txt"), "");
-        for (const char* output : {"frames", "every", "clip.mkv", "piped.txt"})
-            fs::remove_all(m_folder / output);
-    }
+    *out << test.what;
 }
+
+// One case a test, so that the runs go side by side.
+class RenderProgressRun : public RenderProgress, public testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(RenderProgressRun, OnATerminalAndNeverElsewhere)
+{
+    const ProgressCase& test = GetParam();
+    const TerminalRun run = run_on_terminal(m_folder, test.arguments);
+    EXPECT_EQ(run.status, 0) << run.terminal;
+    EXPECT_EQ(run.out, test.outcome);
+    std::string complete = test.complete != nullptr ? test.complete : "";
+    if (complete.empty()) {
+        const auto frames = std::distance(fs::directory_iterator(m_folder / "frames"), fs::directory_iterator());
+        complete = std::to_string(frames) + "/" + std::to_string(frames) + " frames 100%";
+    }
+    EXPECT_TRUE(run.terminal.starts_with("\r[")) << run.terminal;
+    EXPECT_NE(run.terminal.find(complete), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find(", took "), std::string::npos) << run.terminal;
+    // The terminal turns the bar's last newline into a carriage return and a newline.
+    EXPECT_TRUE(run.terminal.ends_with("\r\n")) << run.terminal;
+
+    for (const char* output : {"frames", "every", "clip.mkv"})
+        fs::remove_all(m_folder / output);
+    test::Launch launch;
+    launch.folder = m_folder;
+    const test::Finished in_files = test::run_program(VANTOLI_RENDER, test.arguments, launch);
+    EXPECT_EQ(in_files.status, 0) << in_files.err;
+    EXPECT_EQ(in_files.err, "");
+    EXPECT_EQ(in_files.out, test.outcome);
+    for (const char* output : {"frames", "every", "clip.mkv"})
+        fs::remove_all(m_folder / output);
+
+    // Nor on a pipe.
+    std::string piped = "cd '" + m_folder.string() + "' && '" VANTOLI_RENDER "'";
+    for (const std::string& argument : test.arguments)
+        piped += " '" + argument + "'";
+    piped += " 2>&1 >/dev/null | cat >piped.txt";
+    EXPECT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_EQ(test::read_file(m_folder / "piped.txt"), "");
+    for (const char* output : {"frames", "every", "clip.mkv", "piped.txt"})
+        fs::remove_all(m_folder / output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RenderProgressRun,
+    testing::Values(ProgressCase{"paced frames",
+                                 {"--keys", "a", "--globes", "2", "--speed", "2", "--fps", "10", "--frames", "frames"},
+                                 nullptr,
+                                 "outcome=globes globes=2\n"},
+                    ProgressCase{"a video",
+                                 {"--keys", "a", "--speed", "2", "--seconds", "3", "--video", "clip.mkv"},
+                                 "90/90 frames 100%",
+                                 "outcome=seconds globes=2\n"},
+                    ProgressCase{"frames every two globes",
+                                 {"--keys", "a", "--globes", "9", "--frames", "every", "--every", "2"},
+                                 "4/4 frames 100%",
+                                 "outcome=globes globes=9\n"},
+                    ProgressCase{"many globes",
+                                 {"--keys", "a", "--globes", "100000"},
+                                 "100000/100000 globes 100%",
+                                 "outcome=globes globes=100000\n"}),
+    [](const testing::TestParamInfo<ProgressCase>& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 // A run that fails on the way ends the bar's line before its error line: the
 // last picture goes to a full disk, which only its write can find.

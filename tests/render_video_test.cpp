@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -253,44 +254,55 @@ TEST_F(RenderVideo, SecondsEndTheRunAfterThatMuchTime)
 // last screen enlarged the same way (at 640x480, 4:2:0 gives about 23). The
 // lossless formats stay at the screen's size unless asked, and enlarged they
 // are exact still.
-TEST_F(RenderVideo, VideosAreEnlargedByWholeFactors)
+struct EnlargementCase {
+    const char* name;
+    std::vector<std::string> scale;
+    int factor;
+    bool exact;
+};
+
+void PrintTo(const EnlargementCase& test, std::ostream* out)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::string> scale;
-        int factor;
-        bool exact;
-    };
-    const Case cases[] = {
-        {"clip.mp4", {}, 2, false},
-        {"clip.webm", {}, 2, false},
-        {"four.mp4", {"--video-scale", "4"}, 4, false},
-        {"clip.mkv", {}, 1, true},
-        {"clip.gif", {}, 1, true},
-        {"two.mkv", {"--video-scale", "2"}, 2, true},
-        {"three.gif", {"--video-scale", "3"}, 3, true},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        std::vector<std::string> arguments{"--clock", "12:00:00.00", "--keys", "a",        "--globes", "2",
-                                           "--fps",   "4",           "--raw",  "last.raw", "--video",  test.name};
-        arguments.insert(arguments.end(), test.scale.begin(), test.scale.end());
-        const Finished finished = render(arguments);
-        ASSERT_EQ(finished.status, 0) << finished.err;
-        const auto fields = probe(m_folder / test.name);
-        EXPECT_EQ(fields.at("width"), std::to_string(640 * test.factor));
-        EXPECT_EQ(fields.at("height"), std::to_string(480 * test.factor));
-        const std::vector<std::string> decoded =
-            decoded_frames("'" + (m_folder / test.name).string() + "'", test.factor);
-        ASSERT_FALSE(decoded.empty());
-        const std::string expected = in_colours(read_file(m_folder / "last.raw"), test.factor);
-        if (test.exact) {
-            EXPECT_TRUE(decoded.back() == expected);
-        } else {
-            EXPECT_GE(psnr(decoded.back(), expected), 32.0);
-        }
+    *out << test.name;
+}
+
+// One case a test, so that the encodings run side by side.
+class RenderVideoEnlargement : public RenderVideo, public testing::WithParamInterface<EnlargementCase> {};
+
+TEST_P(RenderVideoEnlargement, IsTheScreenAtAWholeFactor)
+{
+    const EnlargementCase& test = GetParam();
+    std::vector<std::string> arguments{"--clock", "12:00:00.00", "--keys", "a",        "--globes", "2",
+                                       "--fps",   "4",           "--raw",  "last.raw", "--video",  test.name};
+    arguments.insert(arguments.end(), test.scale.begin(), test.scale.end());
+    const Finished finished = render(arguments);
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    const auto fields = probe(m_folder / test.name);
+    EXPECT_EQ(fields.at("width"), std::to_string(640 * test.factor));
+    EXPECT_EQ(fields.at("height"), std::to_string(480 * test.factor));
+    const std::vector<std::string> decoded = decoded_frames("'" + (m_folder / test.name).string() + "'", test.factor);
+    ASSERT_FALSE(decoded.empty());
+    const std::string expected = in_colours(read_file(m_folder / "last.raw"), test.factor);
+    if (test.exact) {
+        EXPECT_TRUE(decoded.back() == expected);
+    } else {
+        EXPECT_GE(psnr(decoded.back(), expected), 32.0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, RenderVideoEnlargement,
+                         testing::Values(EnlargementCase{"clip.mp4", {}, 2, false},
+                                         EnlargementCase{"clip.webm", {}, 2, false},
+                                         EnlargementCase{"four.mp4", {"--video-scale", "4"}, 4, false},
+                                         EnlargementCase{"clip.mkv", {}, 1, true},
+                                         EnlargementCase{"clip.gif", {}, 1, true},
+                                         EnlargementCase{"two.mkv", {"--video-scale", "2"}, 2, true},
+                                         EnlargementCase{"three.gif", {"--video-scale", "3"}, 3, true}),
+                         [](const testing::TestParamInfo<EnlargementCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 // Walks a GIF's blocks: the logical screen's size, its global colour table,
 // whether it loops for ever, and each image's rectangle. Empty if it is no GIF.
