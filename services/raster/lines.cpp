@@ -121,6 +121,14 @@ std::size_t group_of(const LineSteps& steps)
     return 2 * std::min<std::size_t>(static_cast<std::size_t>(steps.a), kLongest - 1) + (steps.x_major ? 1 : 0);
 }
 
+// The groups' sizes, counted one place up (group g's in first[g + 1]), made
+// into each group's first place in the order.
+void counts_to_starts(std::array<std::uint16_t, kGroups + 1>& first)
+{
+    for (std::size_t group = 1; group <= kGroups; ++group)
+        first[group] = static_cast<std::uint16_t>(first[group] + first[group - 1]);
+}
+
 // Draws `count` traces grouped by pixel count and major axis (a counting sort
 // of up to kSortedLines), so that each trace's loop ends where the one before
 // it ended and its last branch is predicted; in drawing order, a globe's
@@ -130,8 +138,7 @@ void draw_sorted(Framebuffer& screen, const std::array<Trace, kSortedLines>& tra
                  std::size_t count, Colour colour)
 {
     std::array<std::uint16_t, kSortedLines> order;
-    for (std::size_t group = 1; group <= kGroups; ++group)
-        first[group] = static_cast<std::uint16_t>(first[group] + first[group - 1]);
+    counts_to_starts(first);
     for (std::size_t i = 0; i < count; ++i)
         order[first[groups[i]]++] = static_cast<std::uint16_t>(i);
     for (std::size_t i = 0; i < count; ++i)
@@ -223,26 +230,35 @@ std::int64_t line(Framebuffer& screen, std::int64_t x0, std::int64_t y0, std::in
     return last - first + 1;
 }
 
+// The batch grouped as draw_sorted groups it, but each trace is written
+// straight to its place in the order once the groups' sizes are counted, so
+// that the drawing reads the traces one after another, with no index to load
+// first, and from a local array that no pixel's store can alias.
 std::int64_t unclipped_lines(Framebuffer& screen, std::span<const Line> batch)
 {
     assert(batch.size() <= kSortedLines);
-    std::array<Trace, kSortedLines> traces;
     std::array<std::uint8_t, kSortedLines> groups;
     std::array<std::uint16_t, kGroups + 1> first{};
     const Colour colour = batch.empty() ? 0 : batch.front().colour;
-    std::int64_t traced = 0;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const Line& line = batch[i];
         assert(line.colour == colour && Framebuffer::on_screen(line.x0, line.y0) &&
                Framebuffer::on_screen(line.x1, line.y1));
-        const LineSteps steps = line_steps(line.x0, line.y0, line.x1, line.y1);
-        traces[i] = on_screen_trace(steps);
-        traced += steps.a + 1;
-        const std::size_t group = group_of(steps);
+        const std::size_t group = group_of(line_steps(line.x0, line.y0, line.x1, line.y1));
         groups[i] = static_cast<std::uint8_t>(group);
         ++first[group + 1];
     }
-    draw_sorted(screen, traces, groups, first, batch.size(), colour);
+    counts_to_starts(first);
+    std::array<Trace, kSortedLines> traces;
+    std::int64_t traced = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Line& line = batch[i];
+        const LineSteps steps = line_steps(line.x0, line.y0, line.x1, line.y1);
+        traces[first[groups[i]]++] = on_screen_trace(steps);
+        traced += steps.a + 1;
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        draw_trace(screen, traces[i], colour);
     return traced;
 }
 
