@@ -120,7 +120,9 @@ private:
 
     // The segments in order of pixel count and major axis, as vantoli draws them
     // (one colour, so the order changes no pixel): each loop then ends where the
-    // one before it ended, and its last branch is predicted.
+    // one before it ended, and its last branch is predicted. Each trace is
+    // copied to its place in the order, in a local array that no pixel's store
+    // can alias, and drawn from there in turn, as vantoli draws them too.
     void draw_by_length(std::size_t count, std::uint8_t colour)
     {
         constexpr std::size_t kGroups = 2 * 64;
@@ -132,10 +134,11 @@ private:
             ++first[group(m_traces[i]) + 1];
         for (std::size_t g = 1; g <= kGroups; ++g)
             first[g] = static_cast<std::uint16_t>(first[g] + first[g - 1]);
+        std::array<Trace, kSegmentsPerGlobe> sorted;
         for (std::size_t i = 0; i < count; ++i)
-            m_order[first[group(m_traces[i])]++] = static_cast<std::uint16_t>(i);
+            sorted[first[group(m_traces[i])]++] = m_traces[i];
         for (std::size_t i = 0; i < count; ++i)
-            draw(m_traces[m_order[i]], colour);
+            draw(sorted[i], colour);
     }
 
     static void draw(const Trace& trace, std::uint8_t colour)
@@ -171,7 +174,6 @@ private:
     std::array<int, 256> m_half_width{};
     std::array<std::uint64_t, kWidth> m_reciprocals = reciprocals();
     std::array<Trace, kSegmentsPerGlobe> m_traces{};
-    std::array<std::uint16_t, kSegmentsPerGlobe> m_order{};
 };
 
 }  // namespace
