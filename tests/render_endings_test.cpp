@@ -32,19 +32,10 @@ namespace fs = std::filesystem;
 using test::Finished;
 using test::Launch;
 
-// Every file and folder below `folder`, as paths relative to it.
-std::set<std::string> contents(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.insert(fs::relative(entry.path(), folder).string());
-    return names;
-}
-
 // Whether a frame folder holds only whole frames: frame-NNNNNN.png, none hidden.
 bool only_frames(const fs::path& folder)
 {
-    return std::ranges::all_of(contents(folder), [](const std::string& name) {
+    return std::ranges::all_of(test::everything_below(folder), [](const std::string& name) {
         return name.size() == 16 && name.starts_with("frame-") && name.ends_with(".png");
     });
 }
@@ -128,7 +119,7 @@ TEST_F(RenderEndings, SignalsAtAnyMomentLeaveNothingHalfMade)
             SCOPED_TRACE(folder.filename().string());
             const Finished finished = test::finish_program(started);
             EXPECT_EQ(finished.signal, SIGTERM) << "status " << finished.status << ": " << finished.err;
-            std::set<std::string> left = contents(folder);
+            std::set<std::string> left = test::everything_below(folder);
             if (fs::exists(folder / "frames")) {
                 EXPECT_TRUE(only_frames(folder / "frames")) << folder;
                 std::erase_if(left, [](const std::string& name) { return name.starts_with("frames"); });
@@ -184,13 +175,13 @@ TEST_F(RenderEndings, EveryEndingSignalTakesTheVideoAway)
         std::vector<std::string> arguments = kLongVideo;
         arguments.insert(arguments.end(), {"--video", "clip.mkv"});
         const test::Started started = test::start_program(VANTOLI_RENDER, arguments, in_folder(m_folder));
-        for (int wait = 0; wait < 1000 && contents(m_folder).empty(); ++wait)
+        for (int wait = 0; wait < 1000 && test::everything_below(m_folder).empty(); ++wait)
             ::usleep(5'000);
         ::usleep(200'000);  // into the frames
         ::kill(started.pid, signal);
         const Finished finished = test::finish_program(started);
         EXPECT_EQ(finished.signal, signal) << "status " << finished.status << ": " << finished.err;
-        EXPECT_TRUE(contents(m_folder).empty()) << *contents(m_folder).begin();
+        EXPECT_TRUE(test::everything_below(m_folder).empty()) << *test::everything_below(m_folder).begin();
     }
 }
 
@@ -205,7 +196,7 @@ TEST_F(RenderEndings, CpuLimitLeavesNoVideo)
     arguments.insert(arguments.end(), {"--video", "clip.mp4"});
     const Finished finished = test::run_program(VANTOLI_RENDER, arguments, launch);
     EXPECT_EQ(finished.signal, SIGXCPU) << "status " << finished.status << ": " << finished.err;
-    EXPECT_TRUE(contents(m_folder).empty()) << *contents(m_folder).begin();
+    EXPECT_TRUE(test::everything_below(m_folder).empty()) << *test::everything_below(m_folder).begin();
 }
 
 // Run as an ordinary user: under a mask that makes every new file read-only,
@@ -229,7 +220,7 @@ TEST_F(RenderEndings, ReadOnlyMasksAndFilesAreWrittenOver)
         const Finished finished = test::run_program(
             render, {"--keys", "a", "--globes", "1", "--video", "clip.mp4", "--out", "last.png"}, launch);
         EXPECT_EQ(finished.status, 0) << finished.err;
-        EXPECT_EQ(contents(m_folder / "work"), (std::set<std::string>{"clip.mp4", "last.png"}));
+        EXPECT_EQ(test::everything_below(m_folder / "work"), (std::set<std::string>{"clip.mp4", "last.png"}));
         for (const char* name : {"clip.mp4", "last.png"}) {
             struct stat status {};
             ASSERT_EQ(::stat((m_folder / "work" / name).c_str(), &status), 0);
@@ -273,7 +264,7 @@ TEST_F(RenderEndings, WhatTheFilesNeedIsCheckedFirst)
             {"a folder the user may not write", {"--video", "clip.mkv", "--raw", "../last.raw"}, "Permission denied"});
     }
     const fs::path render = own_copy();
-    const std::set<std::string> before = contents(m_folder / "work");
+    const std::set<std::string> before = test::everything_below(m_folder / "work");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         std::vector<std::string> arguments = kLongVideo;
@@ -284,7 +275,7 @@ TEST_F(RenderEndings, WhatTheFilesNeedIsCheckedFirst)
         EXPECT_EQ(finished.status, 1) << finished.err;
         EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
         EXPECT_NE(finished.err.find(test.said), std::string::npos) << finished.err;
-        EXPECT_EQ(contents(m_folder / "work"), before);
+        EXPECT_EQ(test::everything_below(m_folder / "work"), before);
     }
     if (fs::exists(m_folder / "work" / "sticky" / "theirs.mp4")) {
         EXPECT_EQ(test::read_file(m_folder / "work" / "sticky" / "theirs.mp4"), "someone else's video");
@@ -325,7 +316,7 @@ TEST_F(RenderEndings, ABrokenModuleIsOneLine)
         EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
         EXPECT_NE(finished.err.find("vantoli-video.so"), std::string::npos) << finished.err;
         EXPECT_NE(finished.err.find(test.said), std::string::npos) << finished.err;
-        EXPECT_TRUE(contents(m_folder / "work").empty());
+        EXPECT_TRUE(test::everything_below(m_folder / "work").empty());
     }
 }
 

@@ -42,15 +42,6 @@ using test::Finished;
 using test::Launch;
 using test::read_file;
 
-// Every file and folder below `folder`, as paths relative to it.
-std::set<std::string> contents(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.insert(fs::relative(entry.path(), folder).string());
-    return names;
-}
-
 // One line, naming the tool, ending in a newline.
 void expect_one_error_line(const Finished& finished)
 {
@@ -114,7 +105,7 @@ TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
         cases.push_back({"a full disk", {"--out", "{}/full.png"}, "full.png"});
         cases.push_back({"a full disk, raw", {"--raw", "{}/full.raw"}, "full.raw"});
     }
-    const std::set<std::string> before = contents(m_folder);
+    const std::set<std::string> before = test::everything_below(m_folder);
     for (const UnwritableCase& test : cases) {
         SCOPED_TRACE(test.what);
         std::vector<std::string> arguments{"--keys", "a", "--globes", "2"};
@@ -128,7 +119,7 @@ TEST_F(RenderFaults, UnwritableOutputFailsCleanly)
         expect_one_error_line(finished);
         EXPECT_NE(finished.err.find(test.named), std::string::npos) << finished.err;
         EXPECT_EQ(finished.out, "");
-        EXPECT_EQ(contents(m_folder), before);
+        EXPECT_EQ(test::everything_below(m_folder), before);
         EXPECT_EQ(read_file(m_folder / "plain-file"), "not a folder");
     }
     for (const char* link : {"full.png", "full.raw"}) {
@@ -173,7 +164,7 @@ TEST_F(RenderFaults, WriteStoppedPartwayLeavesNoPartialFile)
         expect_one_error_line(finished);
         std::set<std::string> left = test.left;
         left.insert({"older.png", "older.mp4"});
-        EXPECT_EQ(contents(m_folder), left);
+        EXPECT_EQ(test::everything_below(m_folder), left);
         EXPECT_EQ(read_file(m_folder / "older.png"), "an older frame");
         EXPECT_EQ(read_file(m_folder / "older.mp4"), "an older video");
     }
@@ -190,7 +181,7 @@ TEST_F(RenderFaults, ClosedStandardInputChangesNothing)
     EXPECT_EQ(closed.err, "");
     EXPECT_EQ(closed.out, "outcome=globes globes=2\n");
     EXPECT_EQ(closed.out, open.out);
-    EXPECT_EQ(contents(m_folder), (std::set<std::string>{"closed.raw", "open.raw"}));
+    EXPECT_EQ(test::everything_below(m_folder), (std::set<std::string>{"closed.raw", "open.raw"}));
     EXPECT_EQ(fs::file_size(m_folder / "closed.raw"), 640u * 480u);
     EXPECT_EQ(read_file(m_folder / "closed.raw"), read_file(m_folder / "open.raw"));
 }
@@ -258,9 +249,10 @@ TEST_F(RenderFaults, SignalLeavesOnlyWholeFrames)
             ::kill(started.pid, signal);
             const Finished finished = test::finish_program(started);
             EXPECT_EQ(finished.signal, signal) << "status " << finished.status << ": " << finished.err;
-            for (const std::string& name : contents(frames))
+            for (const std::string& name : test::everything_below(frames))
                 EXPECT_TRUE(is_frame_name(name)) << name;
-            EXPECT_EQ(contents(m_folder).size(), contents(frames).size() + 1);  // the frames and their folder
+            EXPECT_EQ(test::everything_below(m_folder).size(),
+                      test::everything_below(frames).size() + 1);  // the frames and their folder
             fs::remove_all(frames);
         }
 
@@ -271,13 +263,13 @@ TEST_F(RenderFaults, SignalLeavesOnlyWholeFrames)
         const test::Started started = test::start_program(
             VANTOLI_RENDER, {"--keys", "a", "--speed", "2", "--seconds", "3000", "--video", "clip.mp4"}, launch);
         ASSERT_GT(started.pid, 0);
-        for (int wait = 0; wait < 1000 && contents(m_folder).empty(); ++wait)
+        for (int wait = 0; wait < 1000 && test::everything_below(m_folder).empty(); ++wait)
             ::usleep(5'000);
         ::usleep(200'000);  // into the frames
         ::kill(started.pid, signal);
         const Finished finished = test::finish_program(started);
         EXPECT_EQ(finished.signal, signal) << "status " << finished.status << ": " << finished.err;
-        EXPECT_TRUE(contents(m_folder).empty()) << *contents(m_folder).begin();
+        EXPECT_TRUE(test::everything_below(m_folder).empty()) << *test::everything_below(m_folder).begin();
     }
 }
 
@@ -293,14 +285,15 @@ TEST_F(RenderFaults, FolderHoldingFramesIsRefused)
     EXPECT_EQ(finished.status, 1);
     expect_one_error_line(finished);
     EXPECT_NE(finished.err.find("frame-000007.png"), std::string::npos) << finished.err;
-    EXPECT_EQ(contents(frames), (std::set<std::string>{"frame-000007.png", "notes.txt"}));
+    EXPECT_EQ(test::everything_below(frames), (std::set<std::string>{"frame-000007.png", "notes.txt"}));
     EXPECT_EQ(read_file(frames / "frame-000007.png"), "an older run's frame");
 
     // Other files are no frames: the folder is used.
     fs::remove(frames / "frame-000007.png");
     const Finished used = run({"--keys", "a", "--globes", "2", "--frames", "frames"});
     EXPECT_EQ(used.status, 0) << used.err;
-    EXPECT_EQ(contents(frames), (std::set<std::string>{"frame-000001.png", "frame-000002.png", "notes.txt"}));
+    EXPECT_EQ(test::everything_below(frames),
+              (std::set<std::string>{"frame-000001.png", "frame-000002.png", "notes.txt"}));
 }
 
 // --max-frames sets the limit, up or down: a run of exactly that many frames
@@ -309,7 +302,7 @@ TEST_F(RenderFaults, MaxFramesSetsTheLimit)
 {
     const Finished allowed = run({"--keys", "a", "--globes", "11", "--frames", "frames", "--max-frames", "11"});
     EXPECT_EQ(allowed.status, 0) << allowed.err;
-    EXPECT_EQ(contents(m_folder / "frames").size(), 11u);
+    EXPECT_EQ(test::everything_below(m_folder / "frames").size(), 11u);
     const Finished refused = run({"--keys", "a", "--globes", "12", "--frames", "more", "--max-frames", "11"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_FALSE(fs::exists(m_folder / "more"));
@@ -323,7 +316,7 @@ TEST_F(RenderFaults, LongestLegalNamesAreWritten)
     const Finished finished =
         run({"--keys", "a", "--globes", "1", "--out", stem + ".png", "--raw", stem + "raw", "--frames", stem + "dir"});
     EXPECT_EQ(finished.status, 0) << finished.err;
-    EXPECT_EQ(contents(m_folder),
+    EXPECT_EQ(test::everything_below(m_folder),
               (std::set<std::string>{stem + ".png", stem + "raw", stem + "dir", stem + "dir/frame-000001.png"}));
     EXPECT_EQ(fs::file_size(m_folder / (stem + "raw")), 640u * 480u);
 }
@@ -391,7 +384,7 @@ TEST_F(RenderFaults, BadCommandLinesAreRefused)
         expect_one_error_line(finished);
         EXPECT_NE(finished.err.find(test.named), std::string::npos) << finished.err;
         EXPECT_EQ(finished.out, "");
-        EXPECT_TRUE(contents(m_folder).empty());
+        EXPECT_TRUE(test::everything_below(m_folder).empty());
     }
 }
 

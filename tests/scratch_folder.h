@@ -29,6 +29,15 @@ inline std::set<std::string> names_in(const std::filesystem::path& folder)
     return names;
 }
 
+// Every file and folder below `folder`, at any depth, as paths relative to it.
+inline std::set<std::string> everything_below(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.insert(std::filesystem::relative(entry.path(), folder).string());
+    return names;
+}
+
 // A fresh folder in the temporary folder for one test, removed with everything in it.
 class ScratchFolder {
 public:
