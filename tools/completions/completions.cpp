@@ -122,7 +122,7 @@ std::string zsh_description(std::string_view text)
     return result;
 }
 
-// zsh: one _arguments spec for each spelling of each option; the spellings of
+// zsh: one _arguments entry for each spelling of each option; the spellings of
 // one option exclude each other.
 std::string zsh_script(std::string_view program, std::span<const Option> options)
 {
