@@ -268,8 +268,11 @@ std::vector<std::string> drawn_states(const std::string& terminal)
 }
 
 // A billion globes, whose bar is redrawn a few times a second from the start,
-// each time with a new count, and says nothing of the time left while the
-// rate is new; then, in a terminal resized to 30 columns, it fits in 29.
+// each time with the count so far, and says nothing of the time left while the
+// rate is new; then, in a terminal resized to 30 columns, it fits in 29. How
+// far the count gets in those seconds is the machine's speed (a sanitizer's
+// build on a busy machine may not pass one step of the count), so only the
+// redraws are counted, and the states must differ at least by the resize.
 TEST_F(RenderProgress, RedrawsOftenAndFitsTheTerminal)
 {
     const TerminalRun run =
@@ -288,7 +291,7 @@ TEST_F(RenderProgress, RedrawsOftenAndFitsTheTerminal)
         EXPECT_LT(state.size(), 80u) << state;
         counts.insert(state.substr(state.find("] ") == std::string::npos ? 0 : state.find("] ")));
     }
-    EXPECT_GE(counts.size(), 4u) << run.terminal;
+    EXPECT_GE(counts.size(), 2u) << run.terminal;
     EXPECT_GE(states.front().size(), 40u) << states.front();
     EXPECT_LT(states.back().size(), 30u) << states.back();
 }
