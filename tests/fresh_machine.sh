@@ -112,12 +112,13 @@ mkdir -p "$cache/fresh-machine-archives" "$cache/package-root"
 # linked in, not shared, so that two runs side by side never meet in apt's lock.
 cp -l "$cache"/fresh-machine-archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null ||
   cp "$cache"/fresh-machine-archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
+# The root is a mount of its own, as a machine's is, so that a test may make
+# a mount namespace of its own inside it (unshare --propagation private).
+# First, so that every later mount is inside it and is unmounted before it.
+mount --bind "$root" "$root"
 # The package suite's own fresh root, made inside this one, keeps its downloads here too.
 mkdir -p "$root/var/cache/vantoli-ci"
 mount --bind "$cache/package-root" "$root/var/cache/vantoli-ci"
-# The root is a mount of its own, as a machine's is, so that a test may make
-# a mount namespace of its own inside it (unshare --propagation private).
-mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --bind /dev "$root/dev"
