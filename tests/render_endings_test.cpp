@@ -174,12 +174,7 @@ TEST_F(RenderEndings, EveryEndingSignalTakesTheVideoAway)
         SCOPED_TRACE(strsignal(signal));
         std::vector<std::string> arguments = kLongVideo;
         arguments.insert(arguments.end(), {"--video", "clip.mkv"});
-        const test::Started started = test::start_program(VANTOLI_RENDER, arguments, in_folder(m_folder));
-        for (int wait = 0; wait < 1000 && test::everything_below(m_folder).empty(); ++wait)
-            ::usleep(5'000);
-        ::usleep(200'000);  // into the frames
-        ::kill(started.pid, signal);
-        const Finished finished = test::finish_program(started);
+        const Finished finished = test::signal_while_writing(VANTOLI_RENDER, arguments, in_folder(m_folder), signal);
         EXPECT_EQ(finished.signal, signal) << "status " << finished.status << ": " << finished.err;
         EXPECT_TRUE(test::everything_below(m_folder).empty()) << *test::everything_below(m_folder).begin();
     }

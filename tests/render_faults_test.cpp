@@ -260,14 +260,9 @@ TEST_F(RenderFaults, SignalLeavesOnlyWholeFrames)
         SCOPED_TRACE(std::string(strsignal(signal)) + ", a video");
         Launch launch;
         launch.folder = m_folder;
-        const test::Started started = test::start_program(
-            VANTOLI_RENDER, {"--keys", "a", "--speed", "2", "--seconds", "3000", "--video", "clip.mp4"}, launch);
-        ASSERT_GT(started.pid, 0);
-        for (int wait = 0; wait < 1000 && test::everything_below(m_folder).empty(); ++wait)
-            ::usleep(5'000);
-        ::usleep(200'000);  // into the frames
-        ::kill(started.pid, signal);
-        const Finished finished = test::finish_program(started);
+        const Finished finished = test::signal_while_writing(
+            VANTOLI_RENDER, {"--keys", "a", "--speed", "2", "--seconds", "3000", "--video", "clip.mp4"}, launch,
+            signal);
         EXPECT_EQ(finished.signal, signal) << "status " << finished.status << ": " << finished.err;
         EXPECT_TRUE(test::everything_below(m_folder).empty()) << *test::everything_below(m_folder).begin();
     }

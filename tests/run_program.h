@@ -164,4 +164,19 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
     return finish_program(start_program(program, arguments, launch));
 }
 
+// Runs `program` in `launch.folder` until it has begun writing there, and a
+// moment into its frames, then ends it with `signal`.
+inline Finished signal_while_writing(const std::string& program, const std::vector<std::string>& arguments,
+                                     const Launch& launch, int signal)
+{
+    const Started started = start_program(program, arguments, launch);
+    if (started.pid <= 0)
+        return finish_program(started);  // a start that failed: no process to signal
+    for (int wait = 0; wait < 1000 && everything_below(launch.folder).empty(); ++wait)
+        ::usleep(5'000);
+    ::usleep(200'000);  // into the frames
+    ::kill(started.pid, signal);
+    return finish_program(started);
+}
+
 }  // namespace test
